@@ -1,0 +1,46 @@
+#pragma once
+// TFont: the value type of every "Font" property. It carries a QFont (face,
+// point size, bold, italic, underline, strike-out) plus what the older system
+// kept beside it: the text colour, the pitch and the character set.
+
+#include "Utils/Colors.h"
+
+#include <QFont>
+#include <QMetaType>
+#include <QString>
+
+namespace Vcl {
+Q_NAMESPACE
+
+enum TFontStyle { fsBold = 0x1, fsItalic = 0x2, fsUnderline = 0x4, fsStrikeOut = 0x8 };
+Q_DECLARE_FLAGS(TFontStyles, TFontStyle)
+Q_FLAG_NS(TFontStyles)
+
+enum TFontPitch { fpDefault, fpVariable, fpFixed };
+Q_ENUM_NS(TFontPitch)
+
+} // namespace Vcl
+Q_DECLARE_OPERATORS_FOR_FLAGS(Vcl::TFontStyles)
+
+inline constexpr int DEFAULT_CHARSET = 1;
+
+class TFont {
+public:
+    // The older system's default control font: "MS Sans Serif", 8 points.
+    TFont();
+
+    QFont Font;
+    TColor Color = clWindowText;
+    Vcl::TFontPitch Pitch = Vcl::fpDefault;
+    int Charset = DEFAULT_CHARSET;
+
+    QString Name() const { return Font.family(); }
+    void setName(const QString& name) { Font.setFamily(name); }
+    int Size() const { return Font.pointSize(); }
+    void setSize(int points);
+    Vcl::TFontStyles Style() const;
+    void setStyle(Vcl::TFontStyles style);
+
+    bool operator==(const TFont& other) const;
+};
+Q_DECLARE_METATYPE(TFont)

@@ -1,0 +1,72 @@
+#include "platform/MessageBox.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <sys/wait.h>
+#include <syslog.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+std::mutex gHandlerLock;
+MessageBoxHandler gHandler;
+
+std::string oneLine(const std::string& text) {
+    std::string line;
+    for (char c : text) {
+        if (c == '\r')
+            continue;
+        line += (c == '\n') ? ' ' : c;
+    }
+    return line;
+}
+
+// Starts notify-send detached (a grandchild of ours, so no zombie is left) when a
+// session bus is there; waits only for the short-lived middle process.
+void notifyDesktop(const std::string& caption, const std::string& line) {
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
+        return;
+    const char* argv[] = {"notify-send", caption.c_str(), line.c_str(), nullptr};
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        if (fork() == 0) {
+            execvp(argv[0], const_cast<char* const*>(argv));
+        }
+        _exit(0);
+    }
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+}
+
+int defaultHandler(const std::string& text, const std::string& caption, unsigned flags) {
+    const std::string line = oneLine(text);
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), line.c_str());
+    std::fflush(stderr);
+    const int priority = (flags & 0xF0) == MB_ICONERROR   ? LOG_ERR
+                         : (flags & 0xF0) == MB_ICONWARNING ? LOG_WARNING
+                                                            : LOG_NOTICE;
+    syslog(LOG_USER | priority, "%s: %s", caption.c_str(), line.c_str());
+    notifyDesktop(caption, line);
+    return IDOK;
+}
+
+} // namespace
+
+void SetMessageBoxHandler(MessageBoxHandler handler) {
+    std::lock_guard lock(gHandlerLock);
+    gHandler = std::move(handler);
+}
+
+int MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+    MessageBoxHandler handler;
+    {
+        std::lock_guard lock(gHandlerLock);
+        handler = gHandler;
+    }
+    return handler ? handler(text, caption, flags) : defaultHandler(text, caption, flags);
+}
+
+} // namespace platform
