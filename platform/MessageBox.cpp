@@ -45,7 +45,7 @@ int defaultHandler(const std::string& text, const std::string& caption, unsigned
     const std::string line = oneLine(text);
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), line.c_str());
     std::fflush(stderr);
-    const int priority = (flags & 0xF0) == MB_ICONERROR   ? LOG_ERR
+    const int priority = (flags & 0xF0) == MB_ICONERROR     ? LOG_ERR
                          : (flags & 0xF0) == MB_ICONWARNING ? LOG_WARNING
                                                             : LOG_NOTICE;
     syslog(LOG_USER | priority, "%s: %s", caption.c_str(), line.c_str());

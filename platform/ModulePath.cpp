@@ -20,13 +20,17 @@ std::string readLink(const std::string& link) {
 
 } // namespace
 
-std::string ModuleFileName() { return readLink("/proc/self/exe"); }
+std::string ModuleFileName() {
+    return readLink("/proc/self/exe");
+}
 
 std::string ModuleFolder() {
     std::string path = ModuleFileName();
     return path.substr(0, path.rfind('/') + 1);
 }
 
-std::string ProcessExePath(pid_t pid) { return readLink("/proc/" + std::to_string(pid) + "/exe"); }
+std::string ProcessExePath(pid_t pid) {
+    return readLink("/proc/" + std::to_string(pid) + "/exe");
+}
 
 } // namespace platform

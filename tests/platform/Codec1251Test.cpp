@@ -15,7 +15,11 @@ TEST(Codec1251, RoundTripsLatinAndCyrillic) {
 
 TEST(Codec1251, DropsWhatTheCodePageCannotCarry) {
     // A CJK character, an emoji and a malformed byte vanish; nothing becomes '?'.
-    EXPECT_EQ(utf8ToCp1251("A\xE4\xB8\xAD" "B\xF0\x9F\x98\x80" "C\xFF" "D"), "ABCD");
+    EXPECT_EQ(utf8ToCp1251("A\xE4\xB8\xAD"
+                           "B\xF0\x9F\x98\x80"
+                           "C\xFF"
+                           "D"),
+              "ABCD");
     EXPECT_EQ(cp1251ToUtf8("\x98"), "");
 }
 
@@ -33,8 +37,12 @@ TEST(Codec1251, RecognisesValidUtf8) {
         const char* bytes;
         bool valid;
     } cases[] = {
-        {"plain", true},          {"\xD0\x9F", true},     {"\xCF\xF0\xE8", false},
-        {"\xC0\x80", false},      {"\xED\xA0\x80", false}, {"\xE2\x82", false},
+        {"plain", true},
+        {"\xD0\x9F", true},
+        {"\xCF\xF0\xE8", false},
+        {"\xC0\x80", false},
+        {"\xED\xA0\x80", false},
+        {"\xE2\x82", false},
         {"\xF0\x9F\x98\x80", true},
     };
     for (const auto& c : cases)

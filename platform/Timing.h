@@ -1,0 +1,29 @@
+#pragma once
+// Precise timing: a 1 ns timer slack for the calling thread while it needs
+// precise wake-ups, and sleeps until absolute deadlines on the monotonic
+// clock, so that small delays never add up.
+
+#include <cstdint>
+
+namespace platform {
+
+// Nanoseconds on the monotonic clock.
+std::int64_t MonotonicNs();
+
+// Sleeps until the monotonic time `deadlineNs` (returns at once when it has passed).
+void SleepUntilNs(std::int64_t deadlineNs);
+
+// Sets the calling thread's timer slack to 1 ns for its lifetime and restores
+// the previous slack afterwards. Must be destroyed on the thread that made it.
+class TimerSlackGuard {
+public:
+    TimerSlackGuard();
+    ~TimerSlackGuard();
+    TimerSlackGuard(const TimerSlackGuard&) = delete;
+    TimerSlackGuard& operator=(const TimerSlackGuard&) = delete;
+
+private:
+    long previous_;
+};
+
+} // namespace platform
