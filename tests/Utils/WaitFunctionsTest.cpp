@@ -1,0 +1,156 @@
+#include "Utils/Utils_Wait_Functions.h"
+
+#include "platform/ThreadQueue.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <sys/eventfd.h>
+
+using namespace platform;
+
+namespace {
+
+// Runs a function as its Execute.
+class LambdaThread : public TThread {
+public:
+    explicit LambdaThread(std::function<void(LambdaThread&)> body) : body_(std::move(body)) {}
+
+protected:
+    void Execute() override { body_(*this); }
+
+private:
+    std::function<void(LambdaThread&)> body_;
+};
+
+// Counts live instances so tests can see when a thread object is freed.
+class CountedThread : public LambdaThread {
+public:
+    using LambdaThread::LambdaThread;
+    static inline std::atomic<int> alive{0};
+    CountedThread(std::function<void(LambdaThread&)> body) : LambdaThread(std::move(body)) {
+        ++alive;
+    }
+    ~CountedThread() override { --alive; }
+};
+
+void runUntilTerminated(LambdaThread& self) {
+    while (!self.Terminated())
+        PreciseSleep(1);
+}
+
+} // namespace
+
+TEST(WaitEventMox, MainThreadServesSynchronizeWhileWaiting) {
+    std::atomic<int> servedOn{0};
+    auto worker = TThread::Create<LambdaThread>(false, [&](LambdaThread&) {
+        for (int i = 0; i < 3; ++i)
+            TThread::Synchronize([&] { servedOn = static_cast<int>(GetCurrentThreadId()); });
+    });
+    EXPECT_EQ(WaitEventMox(worker->Handle(), 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(servedOn.load(), static_cast<int>(MainThreadId()));
+    EXPECT_TRUE(worker->Finished());
+}
+
+TEST(WaitEventMox, TimeoutsAndPlainWaitOnWorkers) {
+    platform::UniqueFd event(::eventfd(0, EFD_CLOEXEC));
+    const std::uint64_t start = TickCount();
+    EXPECT_EQ(WaitEventMox(event.get(), 50), WAIT_TIMEOUT);
+    EXPECT_LT(TickCount() - start, 1000u);
+    std::uint32_t onWorker = 0;
+    std::thread([&] { onWorker = WaitEventMox(event.get(), 20); }).join();
+    EXPECT_EQ(onWorker, WAIT_TIMEOUT);
+    const std::uint64_t one = 1;
+    ASSERT_EQ(::write(event.get(), &one, sizeof one), 8);
+    EXPECT_EQ(WaitEventMox(event.get(), 0), WAIT_OBJECT_0);
+}
+
+TEST(WaitEventMox2, QuitEndsTheWaitAndIsTakenOtherMessagesStay) {
+    platform::UniqueFd never(::eventfd(0, EFD_CLOEXEC));
+    std::atomic<std::uint32_t> tid{0};
+    std::uint32_t result = 0;
+    bool quitLeft = true;
+    std::vector<std::uint32_t> left;
+    std::thread waiter([&] {
+        Message m;
+        PeekMessage(m, PM_NOREMOVE);
+        tid = GetCurrentThreadId();
+        result = WaitEventMox2(never.get(), INFINITE);
+        while (PeekMessage(m, PM_REMOVE)) {
+            left.push_back(m.message);
+            quitLeft = quitLeft && m.message == WM_QUIT;
+        }
+        quitLeft = std::find(left.begin(), left.end(), WM_QUIT) != left.end();
+    });
+    while (tid == 0)
+        PreciseSleep(1);
+    ASSERT_TRUE(PostThreadMessage(tid, 0xC100, 0, 0));
+    ASSERT_TRUE(PostThreadMessage(tid, WM_QUIT, 0, 0));
+    waiter.join();
+    EXPECT_EQ(result, WAIT_OBJECT_0 + 1);
+    EXPECT_FALSE(quitLeft);
+    EXPECT_EQ(left, std::vector<std::uint32_t>{0xC100});
+}
+
+TEST(Waits, ZeroSleepsReturnAtOnceAndConditionsAreChecked) {
+    const std::uint64_t start = TickCount();
+    PreciseSleep(0);
+    MessageSleep(0);
+    EXPECT_TRUE(WaitForCondition(5000, [] { return true; }));
+    EXPECT_LT(TickCount() - start, 50u);
+    int calls = 0;
+    EXPECT_FALSE(WaitForCondition(30, [&] { return ++calls > 1000; }));
+    EXPECT_GE(calls, 2);
+    MessageSleep(20);
+    EXPECT_GE(TickCount() - start, 20u);
+}
+
+TEST(WaitTerminateThread, EndsRunningFinishedAndSelfFreeingThreads) {
+    // Running: told to terminate and waited for.
+    std::shared_ptr<LambdaThread> running =
+        TThread::Create<LambdaThread>(false, runUntilTerminated);
+    std::weak_ptr<LambdaThread> watch = running;
+    bool procCalled = false;
+    WaitTerminateThread(running, INFINITE, [&] { procCalled = true; });
+    EXPECT_TRUE(procCalled);
+    EXPECT_EQ(running, nullptr);
+    EXPECT_TRUE(watch.expired());
+
+    // Finished already: nothing to wait for, the variable is cleared.
+    auto finished = TThread::Create<LambdaThread>(false, [](LambdaThread&) {});
+    finished->WaitFor();
+    WaitTerminateThread(finished, 1000);
+    EXPECT_EQ(finished, nullptr);
+
+    // Self-freeing: its object outlives every waiter's use, and goes away on its own.
+    auto selfFreeing = TThread::Create<CountedThread>(true, runUntilTerminated);
+    selfFreeing->FreeOnTerminate = true;
+    selfFreeing->Start();
+    WaitTerminateThread(selfFreeing, INFINITE);
+    EXPECT_TRUE(WaitForCondition(5000, [] { return CountedThread::alive == 0; }));
+
+    // Nothing held: nothing happens.
+    std::shared_ptr<TThread> none;
+    WaitTerminateThread(none, 1000);
+}
+
+TEST(InternalWaitEndThread, StartsASuspendedThreadBeforeEndingIt) {
+    // Without the start the wait below would never end.
+    std::shared_ptr<TThread> suspended = TThread::Create<LambdaThread>(true, runUntilTerminated);
+    const std::weak_ptr<TThread> watch = suspended;
+    InternalWaitEndThread(suspended, INFINITE, true, false, {});
+    EXPECT_EQ(suspended, nullptr);
+    const auto alive = watch.lock();
+    EXPECT_TRUE(alive == nullptr || alive->Finished());
+}
+
+TEST(TThread, ReportsEscapedExceptionsAndRunsOnTerminateOnTheMainThread) {
+    std::atomic<std::uint32_t> endedOn{0};
+    auto thread = TThread::Create<LambdaThread>(
+        true, [](LambdaThread&) { throw std::runtime_error("port vanished"); });
+    thread->OnTerminate = [&] { endedOn = GetCurrentThreadId(); };
+    thread->Start();
+    EXPECT_NE(thread->ThreadID(), 0u);
+    EXPECT_EQ(WaitEventMox(thread->Handle(), 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(thread->FatalException(), "port vanished");
+    EXPECT_EQ(endedOn.load(), MainThreadId());
+}
