@@ -1,0 +1,219 @@
+#include "platform/HandleBroker.h"
+
+#include "platform/RuntimeDir.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr char kHandOver = 'D';
+constexpr char kTakeBack = 'C';
+
+struct Request {
+    char kind;
+    std::int32_t fd;
+};
+
+struct Reply {
+    std::int32_t fd; // the number at the broker, or -1
+};
+
+std::string brokerPath(pid_t pid) {
+    return RuntimeDir() + "broker." + std::to_string(pid);
+}
+
+sockaddr_un addressOf(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path)
+        throw std::runtime_error("socket path too long: " + path);
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    return addr;
+}
+
+bool peerIsOurUser(int socket) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    return ::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
+           cred.uid == ::getuid();
+}
+
+// Sends a fixed-size record, with a descriptor attached when fd >= 0.
+template <class T> bool sendRecord(int socket, const T& record, int fd) {
+    iovec iov{const_cast<T*>(&record), sizeof record};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    if (fd >= 0) {
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    }
+    return ::sendmsg(socket, &msg, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof record);
+}
+
+// Receives a fixed-size record and the descriptor attached to it (-1 when none).
+template <class T> bool receiveRecord(int socket, T& record, UniqueFd& fd) {
+    iovec iov{&record, sizeof record};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    if (::recvmsg(socket, &msg, MSG_CMSG_CLOEXEC) != static_cast<ssize_t>(sizeof record))
+        return false;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
+            int received = -1;
+            std::memcpy(&received, CMSG_DATA(c), sizeof received);
+            fd.reset(received);
+        }
+    }
+    return true;
+}
+
+UniqueFd connectTo(pid_t pid) {
+    const sockaddr_un addr = addressOf(brokerPath(pid));
+    UniqueFd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!s || ::connect(s.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+        !peerIsOurUser(s.get()))
+        return UniqueFd();
+    timeval timeout{5, 0};
+    ::setsockopt(s.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    return s;
+}
+
+} // namespace
+
+HandleBroker::HandleBroker()
+    : path_(brokerPath(::getpid())), stop_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    const sockaddr_un addr = addressOf(path_);
+    listener_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!listener_ || !stop_)
+        throw std::runtime_error("Cannot create the handle broker's socket");
+    {
+        RuntimeDirGuard guard;
+        ::unlink(path_.c_str()); // left by a dead process with the same id
+        if (::bind(listener_.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(listener_.get(), 4) != 0)
+            throw std::runtime_error("Cannot bind the handle broker's socket: " +
+                                     std::string(std::strerror(errno)));
+    }
+    thread_ = std::thread([this] { Serve(); });
+}
+
+HandleBroker::~HandleBroker() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(stop_.get(), &one, sizeof one);
+    thread_.join();
+    ::unlink(path_.c_str());
+    std::lock_guard lock(lock_);
+    for (int fd : held_)
+        ::close(fd);
+}
+
+bool HandleBroker::Holds(int fd) const {
+    std::lock_guard lock(lock_);
+    return held_.count(fd) != 0;
+}
+
+bool HandleBroker::Close(int fd) {
+    std::lock_guard lock(lock_);
+    if (held_.erase(fd) == 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+void HandleBroker::Serve() {
+    for (;;) {
+        try {
+            pollfd fds[2] = {{listener_.get(), POLLIN, 0}, {stop_.get(), POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+            }
+            if (fds[1].revents != 0)
+                return;
+            UniqueFd connection(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            if (connection && peerIsOurUser(connection.get()))
+                Handle(connection.get());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Handle broker: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "Handle broker: unknown exception\n");
+        }
+    }
+}
+
+void HandleBroker::Handle(int connection) {
+    timeval timeout{2, 0};
+    ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    Request request{};
+    UniqueFd received;
+    if (!receiveRecord(connection, request, received))
+        return;
+    if (request.kind == kHandOver && received) {
+        const int fd = received.release();
+        {
+            std::lock_guard lock(lock_);
+            held_.insert(fd);
+        }
+        sendRecord(connection, Reply{fd}, -1);
+    } else if (request.kind == kTakeBack) {
+        std::unique_lock lock(lock_);
+        if (held_.erase(request.fd) == 0) {
+            lock.unlock();
+            sendRecord(connection, Reply{-1}, -1);
+            return;
+        }
+        const UniqueFd fd(request.fd);
+        lock.unlock();
+        sendRecord(connection, Reply{request.fd}, fd.get());
+    }
+}
+
+int DuplicateHandleToProcess(pid_t pid, int fd, bool closeSource) {
+    int result = -1;
+    if (fd >= 0) {
+        if (UniqueFd s = connectTo(pid); s && sendRecord(s.get(), Request{kHandOver, -1}, fd)) {
+            Reply reply{-1};
+            UniqueFd none;
+            if (receiveRecord(s.get(), reply, none))
+                result = reply.fd;
+        }
+    }
+    if (closeSource && fd >= 0)
+        ::close(fd);
+    return result;
+}
+
+bool CloseDuplicateHandle(pid_t pid, int remoteFd) {
+    if (remoteFd < 0)
+        return false;
+    UniqueFd s = connectTo(pid);
+    if (!s || !sendRecord(s.get(), Request{kTakeBack, remoteFd}, -1))
+        return false;
+    Reply reply{-1};
+    UniqueFd localCopy; // closed on return
+    return receiveRecord(s.get(), reply, localCopy) && reply.fd == remoteFd;
+}
+
+} // namespace platform
