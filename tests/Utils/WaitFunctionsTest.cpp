@@ -98,8 +98,10 @@ TEST(Waits, ZeroSleepsReturnAtOnceAndConditionsAreChecked) {
     EXPECT_TRUE(WaitForCondition(5000, [] { return true; }));
     EXPECT_LT(TickCount() - start, 50u);
     int calls = 0;
+    const std::uint64_t polling = TickCount();
     EXPECT_FALSE(WaitForCondition(30, [&] { return ++calls > 1000; }));
-    EXPECT_GE(calls, 2);
+    EXPECT_GE(calls, 1);
+    EXPECT_GE(TickCount() - polling, 30u);
     MessageSleep(20);
     EXPECT_GE(TickCount() - start, 20u);
 }
