@@ -27,11 +27,31 @@ function(keymox_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
                                           Threads::Threads)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  set(env "QT_QPA_PLATFORM=offscreen"
-          "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-          "KEYMOX_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
-          "KEYMOX_TEST_DIR=${CMAKE_BINARY_DIR}/tests"
-          "KEYMOX_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  keymox_test_environment(env offscreen)
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "${env}" TIMEOUT 120)
+endfunction()
+
+# The environment every test runs in; `platform` is the Qt platform plugin.
+function(keymox_test_environment out platform)
+  set(${out} "QT_QPA_PLATFORM=${platform}"
+             "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+             "KEYMOX_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+             "KEYMOX_TEST_DIR=${CMAKE_BINARY_DIR}/tests"
+             "KEYMOX_SOURCE_DIR=${PROJECT_SOURCE_DIR}" PARENT_SCOPE)
+endfunction()
+
+# keymox_add_screenshot(NAME name SOURCES ... LIBS ...)
+# A Qt test program run as one CTest test under Xvfb on the xcb platform, for
+# pictures a person can look at (saved under ${KEYMOX_TEST_DIR}/artifacts).
+function(keymox_add_screenshot)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  keymox_qt_target(${T_NAME})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main
+                                          Threads::Threads)
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${T_NAME} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${T_NAME}>)
+  keymox_test_environment(env xcb)
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 120 ENVIRONMENT "${env}")
 endfunction()
