@@ -104,8 +104,6 @@ public:
     void DrawLine(const QRect& LineRect, int OffsetX, int SelStart, int SelEnd);
     void DrawChar(int Index, int X, int Y, bool IsHighLight, bool PrevCharSel);
 
-    CharAttrCanvas& Canvas() const { return FCanvas; }
-
 private:
     void Grow(int NeededCount);
     int CheckPos(int Pos) const;

@@ -272,7 +272,6 @@ TEST(CharAttrArray, SplitMovesTheRecordsToANewLine) {
     EXPECT_EQ(tail->GetItem(0), c);
     EXPECT_FALSE(tail->LineBreak);
     EXPECT_TRUE(line->LineBreak);
-    EXPECT_EQ(&tail->Canvas(), &canvas);
 
     auto none = line->Split(3);
     EXPECT_EQ(none, nullptr);

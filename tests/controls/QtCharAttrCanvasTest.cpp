@@ -64,4 +64,29 @@ TEST_F(QtCharAttrCanvasTest, PaintsColoursOntoItsBitmap) {
     EXPECT_FALSE(HasPixelOf(canvas.image(), QRect(0, 20, 20, 10), QColor(255, 0, 0)));
 }
 
+class BitmapEditor final : public StringListAttrOwner {
+public:
+    mutable QtCharAttrCanvas canvas;
+    TColor GetColor() const override { return clCream; }
+    CharAttrCanvas& GetCanvas() const override { return canvas; }
+};
+
+TEST_F(QtCharAttrCanvasTest, TextListPaintsSelectionInSystemHighlight) {
+    BitmapEditor editor;
+    QFont font(u"DejaVu Sans"_s);
+    font.setPixelSize(20);
+    editor.canvas.setFont(font);
+    editor.canvas.resize(QSize(200, 60));
+    TStringListAttr list(editor);
+    list.List().push_back(std::make_unique<TCharAttrArray>(editor.canvas));
+    list.List()[0]->SetStr(u"ab"_s);
+
+    list.DrawStrings(QRect(0, 0, 200, 60), 0, 0, 0, 0, 1, 0, Vcl::taAlignTop);
+    const TCharAttr& a = *list.GetStrings(0)->GetItem(0);
+    const QImage& image = editor.canvas.image();
+    EXPECT_TRUE(HasPixelOf(image, QRect(0, 0, a.W, a.H), toQColor(clHighlight)));
+    EXPECT_EQ(image.pixelColor(199, 59), toQColor(clCream));
+    EXPECT_FALSE(HasPixelOf(image, QRect(a.W, 0, 200 - a.W, 60), toQColor(clHighlight)));
+}
+
 } // namespace
