@@ -107,16 +107,23 @@ void TCharAttrArray::Insert(int Index, int ReplaceLen, const QString& S) {
         length = FCount - Index;
     }
 
+    // Allocate first, so that a failed allocation leaves the line as it was.
+    std::vector<std::unique_ptr<TCharAttr>> added;
+    added.reserve(static_cast<std::size_t>(S.size()));
+    for (QChar c : S)
+        added.push_back(NewChar(c.unicode()));
+    const int delta = static_cast<int>(S.size()) - length;
+    if (delta > 0)
+        Grow(FCount + delta);
+
     // Records already handed to another line are empty here.
     for (int i = start; i < start + length; ++i)
         FItems[i].reset();
 
-    const int delta = static_cast<int>(S.size()) - length;
     if (delta > 0) {
-        Grow(FCount + delta);
-        const auto grown = FItems.begin();
+        const auto begin = FItems.begin();
         if (FCount > start)
-            std::move_backward(grown + start + length, grown + FCount, grown + FCount + delta);
+            std::move_backward(begin + start + length, begin + FCount, begin + FCount + delta);
         FCount += delta;
     } else if (delta < 0) {
         const int removed = std::min(-delta, FCount - start);
@@ -125,8 +132,8 @@ void TCharAttrArray::Insert(int Index, int ReplaceLen, const QString& S) {
         FCount -= removed;
     }
 
-    for (int i = 0; i < S.size(); ++i)
-        FItems[start + i] = NewChar(S[i].unicode());
+    for (std::size_t i = 0; i < added.size(); ++i)
+        FItems[start + i] = std::move(added[i]);
 }
 
 QString TCharAttrArray::Str() const {
