@@ -28,8 +28,11 @@ function(keymox_add_test)
                                           Threads::Threads)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   keymox_test_environment(env offscreen)
+  # gtest_discover_tests passes a list-valued ENVIRONMENT on as its first item
+  # only, so the tests (and their discovery) run through env(1) instead.
+  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "${env}" TIMEOUT 120)
+                       PROPERTIES TIMEOUT 120)
 endfunction()
 
 # The environment every test runs in; `platform` is the Qt platform plugin.
