@@ -183,6 +183,25 @@ void openParallel(TCWPTTData& data, std::optional<Message>& message) {
 
 } // namespace
 
+TCWPTTData::TCWPTTData(const TCWPTTData& other) {
+    *this = other;
+}
+
+TCWPTTData& TCWPTTData::operator=(const TCWPTTData& other) {
+    if (this == &other)
+        return *this;
+    std::scoped_lock lock(Lock, other.Lock);
+    Opened = other.Opened;
+    IsPTT = other.IsPTT;
+    NumberRadio = other.NumberRadio;
+    PortType = other.PortType;
+    PortHandle = other.PortHandle;
+    PortName = other.PortName;
+    LPTBase = other.LPTBase;
+    ControlPin = other.ControlPin;
+    return *this;
+}
+
 void ClearCWPTTData(TCWPTTData& data) {
     std::lock_guard lock(data.Lock);
     data.PortType = cwpttNone;

@@ -45,6 +45,11 @@ struct TCWPTTData {
     // while another thread opens or closes it. A caller that describes a record that
     // another thread may be switching holds it across the change.
     mutable std::recursive_mutex Lock;
+
+    TCWPTTData() = default;
+    // A copy takes the description, read under the source's lock, and a lock of its own.
+    TCWPTTData(const TCWPTTData& other);
+    TCWPTTData& operator=(const TCWPTTData& other);
 };
 using PCWPTTData = TCWPTTData*;
 
