@@ -1,0 +1,44 @@
+#pragma once
+// Serial lines: a port is named by a device name under /dev ("ttyUSB0") or by an
+// absolute path ("/dev/serial/by-id/..."). A port is opened for this process alone
+// and with its RTS and DTR lines off; only the modem lines are ever used.
+
+#include <string>
+
+namespace platform {
+
+// The device path of a port name; empty for a name that is neither a plain device
+// name nor an absolute path (empty, ".", "..", or a relative path).
+std::string SerialDevicePath(const std::string& name);
+
+// Switches modem lines (TIOCM_RTS, TIOCM_DTR) of a serial descriptor on or off.
+bool SetModemLines(int fd, int lines, bool on);
+
+// An open serial port, closed when the object goes.
+class SerialPort {
+public:
+    SerialPort() = default;
+    ~SerialPort();
+    SerialPort(SerialPort&& other) noexcept;
+    SerialPort& operator=(SerialPort&& other) noexcept;
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    // Opens the port read-write, non-blocking, not as controlling terminal, with
+    // exclusive use (TIOCEXCL), and clears RTS and DTR at once (Linux raises both on
+    // open). The descriptor is never 0, 1 or 2. On failure the result is not open and
+    // errno tells why (EINVAL for a bad name, ENOTTY for a file that is no terminal).
+    static SerialPort Open(const std::string& name);
+
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    // Hands the descriptor over to the caller, who closes it.
+    int release();
+    void close();
+
+private:
+    explicit SerialPort(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+} // namespace platform

@@ -1,0 +1,46 @@
+#pragma once
+// Test support around the ioctl recorder: run a program with the recorder preloaded,
+// read its log, and a temporary folder of one's own.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace keymox_test {
+
+struct IoctlRecord {
+    std::int64_t ns = 0;
+    int pid = 0;
+    int fd = 0;
+    std::string request; // "TIOCMBIS", "TIOCMBIC", "TIOCMSET", "TIOCMGET"
+    int bits = 0;
+};
+
+// The records of a recorder log, in file order; empty when there is no log.
+std::vector<IoctlRecord> ReadIoctlLog(const std::string& path);
+
+struct RunResult {
+    int status = -1; // as from waitpid
+    std::string out; // standard output
+};
+
+// Runs argv with the recorder preloaded and logging to logPath, plus the extra
+// environment entries ("NAME=value"), and waits for it.
+RunResult RunUnderRecorder(const std::vector<std::string>& argv, const std::string& logPath,
+                           const std::vector<std::string>& extraEnv = {});
+
+// A fresh folder, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+} // namespace keymox_test
