@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev
   libxcb1-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool
+  xvfb xauth libxtst-dev
   fontconfig fonts-dejavu-core
 )
 if [ "${1:-}" = "--bench" ]; then
