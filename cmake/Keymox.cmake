@@ -33,5 +33,13 @@ function(keymox_add_test)
           "KEYMOX_TEST_DIR=${CMAKE_BINARY_DIR}/tests"
           "KEYMOX_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "${env}" TIMEOUT 120)
+                       TEST_LIST ${T_NAME}_TESTS PROPERTIES TIMEOUT 120)
+  # The discovery passes a list-valued property on as its first entry only, so
+  # the environment is set by a script that CTest runs after the discovery.
+  set(env_script "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_environment.cmake")
+  file(WRITE "${env_script}"
+       "if(${T_NAME}_TESTS)\n"
+       "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_script}")
 endfunction()

@@ -9,7 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -19,9 +19,19 @@
 extern char** environ;
 
 namespace platform {
+namespace {
+
+// Direct system calls: the C library's wrappers are not usable from C++ in every release.
+int pidfdOpen(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0u)); }
+
+int pidfdSendSignal(int fd, int sig) {
+    return static_cast<int>(syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0u));
+}
+
+} // namespace
 
 PidFd::PidFd(pid_t pid) : pid_(pid) {
-    fd_ = pidfd_open(pid, 0);
+    fd_ = pidfdOpen(pid);
     if (fd_ < 0)
         error_ = errno;
 }
@@ -75,7 +85,7 @@ bool PidFd::waitEnded(int timeoutMs) const {
 int PidFd::sendSignal(int sig) const {
     if (fd_ < 0)
         return EBADF;
-    return pidfd_send_signal(fd_, sig, nullptr, 0) == 0 ? 0 : errno;
+    return pidfdSendSignal(fd_, sig) == 0 ? 0 : errno;
 }
 
 std::vector<pid_t> ListProcesses() {
