@@ -4,7 +4,9 @@
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -258,7 +260,7 @@ TEST(MoxIniFile, AFailedSaveIsReportedAndKeepsTheOldFile) {
 // A store whose entries all carry the generation number, so that a file from
 // one complete save is recognisable.
 void fill(TMoxIniFile& ini, int generation) {
-    const QString value = QString::number(generation).repeated(2000);
+    const QString value = QString::number(generation).repeated(5000);
     for (int i = 0; i < 2000; ++i)
         ini.WriteString(QStringLiteral("S%1").arg(i / 100), QStringLiteral("K%1").arg(i), value);
 }
@@ -268,7 +270,7 @@ void expectOneCompleteGeneration(const std::string& file) {
     ini.SaveWhenExit = false;
     ASSERT_EQ(ini.Count(), 2000);
     const QString first = ini.ReadString(Q("S0"), Q("K0"), QString());
-    ASSERT_EQ(first.size() % 2000, 0);
+    ASSERT_EQ(first.size() % 5000, 0);
     for (int i = 0; i < 2000; ++i)
         ASSERT_EQ(ini.ReadString(QStringLiteral("S%1").arg(i / 100), QStringLiteral("K%1").arg(i),
                                  QString()),
@@ -282,7 +284,16 @@ TEST(MoxIniFile, KillingASaveHalfWayKeepsACompleteFile) {
         TMoxIniFile ini(Q(file));
         fill(ini, 0);
     }
-    for (int round = 1; round <= 5; ++round) {
+    // Writes into the folder show up here: the kill comes while a save writes.
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_MODIFY), 0);
+    const auto drain = [watch] {
+        alignas(inotify_event) char events[4096];
+        while (read(watch, events, sizeof events) > 0) {
+        }
+    };
+    for (int round = 1; round <= 3; ++round) {
         int pipefd[2];
         ASSERT_EQ(pipe(pipefd), 0);
         const pid_t child = fork();
@@ -299,15 +310,19 @@ TEST(MoxIniFile, KillingASaveHalfWayKeepsACompleteFile) {
             }
         }
         close(pipefd[1]);
-        // Let the child finish `round` saves, then kill it in the next one.
+        // Let the child finish `round - 1` saves, then kill it while the next one writes.
         char done = 0;
-        for (int saves = 0; saves < round; ++saves)
+        for (int saves = 1; saves < round; ++saves)
             ASSERT_EQ(read(pipefd[0], &done, 1), 1);
+        drain();
+        pollfd written{watch, POLLIN, 0};
+        ASSERT_EQ(poll(&written, 1, 60000), 1);
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
         close(pipefd[0]);
         expectOneCompleteGeneration(file);
     }
+    close(watch);
 }
 
 TEST(MoxIniFile, ASaveToAFullDiskKeepsTheOldFile) {
