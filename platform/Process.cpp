@@ -9,8 +9,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -22,7 +22,9 @@ namespace platform {
 namespace {
 
 // Direct system calls: the C library's wrappers are not usable from C++ in every release.
-int pidfdOpen(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0u)); }
+int pidfdOpen(pid_t pid) {
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0u));
+}
 
 int pidfdSendSignal(int fd, int sig) {
     return static_cast<int>(syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0u));
