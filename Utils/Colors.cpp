@@ -1,5 +1,7 @@
 #include "Utils/Colors.h"
 
+#include "Utils/ComponentsUtil.h"
+
 #include <array>
 
 namespace {
@@ -15,6 +17,67 @@ constexpr std::array<std::uint32_t, 31> kSystemRgb = {
 TColor fromRgb(std::uint32_t rgb) {
     return static_cast<TColor>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
 }
+
+struct ColorName {
+    TColor color;
+    const char* name;
+};
+
+// The colour identifiers of the older system, in its own order.
+constexpr std::array<ColorName, 52> kColorNames = {{
+    {clBlack, "clBlack"},
+    {clMaroon, "clMaroon"},
+    {clGreen, "clGreen"},
+    {clOlive, "clOlive"},
+    {clNavy, "clNavy"},
+    {clPurple, "clPurple"},
+    {clTeal, "clTeal"},
+    {clGray, "clGray"},
+    {clSilver, "clSilver"},
+    {clRed, "clRed"},
+    {clLime, "clLime"},
+    {clYellow, "clYellow"},
+    {clBlue, "clBlue"},
+    {clFuchsia, "clFuchsia"},
+    {clAqua, "clAqua"},
+    {clWhite, "clWhite"},
+    {clMoneyGreen, "clMoneyGreen"},
+    {clSkyBlue, "clSkyBlue"},
+    {clCream, "clCream"},
+    {clMedGray, "clMedGray"},
+    {clActiveBorder, "clActiveBorder"},
+    {clActiveCaption, "clActiveCaption"},
+    {clAppWorkSpace, "clAppWorkSpace"},
+    {clBackground, "clBackground"},
+    {clBtnFace, "clBtnFace"},
+    {clBtnHighlight, "clBtnHighlight"},
+    {clBtnShadow, "clBtnShadow"},
+    {clBtnText, "clBtnText"},
+    {clCaptionText, "clCaptionText"},
+    {clDefault, "clDefault"},
+    {clGradientActiveCaption, "clGradientActiveCaption"},
+    {clGradientInactiveCaption, "clGradientInactiveCaption"},
+    {clGrayText, "clGrayText"},
+    {clHighlight, "clHighlight"},
+    {clHighlightText, "clHighlightText"},
+    {clHotLight, "clHotLight"},
+    {clInactiveBorder, "clInactiveBorder"},
+    {clInactiveCaption, "clInactiveCaption"},
+    {clInactiveCaptionText, "clInactiveCaptionText"},
+    {clInfoBk, "clInfoBk"},
+    {clInfoText, "clInfoText"},
+    {clMenu, "clMenu"},
+    {clMenuBar, "clMenuBar"},
+    {clMenuHighlight, "clMenuHighlight"},
+    {clMenuText, "clMenuText"},
+    {clNone, "clNone"},
+    {clScrollBar, "clScrollBar"},
+    {cl3DDkShadow, "cl3DDkShadow"},
+    {cl3DLight, "cl3DLight"},
+    {clWindow, "clWindow"},
+    {clWindowFrame, "clWindowFrame"},
+    {clWindowText, "clWindowText"},
+}};
 
 } // namespace
 
@@ -36,4 +99,25 @@ QColor toQColor(TColor color) {
 TColor fromQColor(const QColor& color) {
     const QColor c = color.toRgb();
     return static_cast<TColor>(c.red() | (c.green() << 8) | (c.blue() << 16));
+}
+
+QString ColorToString(TColor color) {
+    for (const ColorName& entry : kColorNames) {
+        if (entry.color == color)
+            return QString::fromLatin1(entry.name);
+    }
+    return QStringLiteral("$%1")
+        .arg(static_cast<std::uint32_t>(color), 8, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+TColor StringToColor(const QString& text) {
+    for (const ColorName& entry : kColorNames) {
+        if (text.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
+            return entry.color;
+    }
+    std::int32_t value = 0;
+    if (!TryTextToInt(text, value))
+        throw EConvertError("'" + text.toStdString() + "' is not a valid integer value");
+    return value;
 }

@@ -4,7 +4,9 @@
 // System colours resolve through one fixed table when painting.
 
 #include <QColor>
+#include <QString>
 #include <cstdint>
+#include <stdexcept>
 
 using TColor = std::int32_t;
 
@@ -76,3 +78,17 @@ QColor toQColor(TColor color);
 
 // The TColor of a Qt colour (alpha ignored).
 TColor fromQColor(const QColor& color);
+
+// A text that does not convert to the value asked for.
+class EConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The colour's identifier ("clBlack", "clWindowText" ...) when it has one,
+// otherwise "$" and eight upper-case hexadecimal digits ($00BBGGRR).
+QString ColorToString(TColor color);
+
+// A colour identifier (letters in any case) or an integer text ("$" hexadecimal
+// allowed); throws EConvertError for anything else.
+TColor StringToColor(const QString& text);

@@ -1,0 +1,288 @@
+#include "Utils/MoxIniFile.h"
+
+#include "Utils/ComponentsUtil.h"
+#include "Utils/Utils_Files.h"
+#include "platform/MessageBox.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <algorithm>
+#include <exception>
+#include <string_view>
+
+namespace {
+
+std::u16string_view units(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+int compareKeys(const QString& a, const QString& b) {
+    const int order = units(a).compare(units(b));
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+QString keyOf(const QString& Section, const QString& Ident) {
+    return Section + u'/' + Ident;
+}
+
+const QString kHyphenLine = u';' + QString(59, u'-');
+
+QString createdAt() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale locale;
+    QString text = locale.toString(now.date(), QLocale::ShortFormat);
+    if (now.time() != QTime(0, 0))
+        text += u' ' + locale.toString(now.time(), QLocale::LongFormat);
+    return text;
+}
+
+// Cuts "Section/Ident=Value" at its first "/" and the first "=" after it.
+void SplitSectionLine(const QString& Line, QString& Section, QString& Ident, QString& Value) {
+    const qsizetype slash = Line.indexOf(u'/');
+    const qsizetype equals = Line.indexOf(u'=', slash + 1);
+    Section = Line.left(slash);
+    Ident = Line.mid(slash + 1, equals - slash - 1);
+    Value = Line.mid(equals + 1);
+}
+
+} // namespace
+
+int CompareNameValueRec(const TNameValueRec& A, const TNameValueRec& B) {
+    return compareKeys(A.Name(), B.Name());
+}
+
+TMoxIniFile::TMoxIniFile(const QString& FileName) {
+    if (!FileName.isEmpty()) {
+        LoadNewIniFile(FileName, false);
+        SaveWhenExit = true;
+    }
+}
+
+TMoxIniFile::~TMoxIniFile() {
+    if (SaveWhenExit && !FFileName.isEmpty())
+        SaveIniFile();
+}
+
+bool TMoxIniFile::GetNameIndex(const QString& Section, const QString& Ident, int& Index) const {
+    const QString key = keyOf(Section, Ident);
+    int low = 0;
+    int high = Count() - 1;
+    while (low <= high) {
+        const int mid = (low + high) / 2;
+        const int order = compareKeys(FNameValueRec[static_cast<std::size_t>(mid)].Name(), key);
+        if (order < 0) {
+            low = mid + 1;
+        } else {
+            high = mid - 1;
+            if (order == 0) {
+                Index = mid;
+                return true;
+            }
+        }
+    }
+    Index = low;
+    return false;
+}
+
+void TMoxIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value) {
+    const std::lock_guard lock(FLock);
+    int index = 0;
+    if (GetNameIndex(Section, Ident, index))
+        FNameValueRec[static_cast<std::size_t>(index)].setValue(Value);
+    else
+        FNameValueRec.emplace(FNameValueRec.begin() + index, keyOf(Section, Ident), Value);
+}
+
+QString TMoxIniFile::ReadString(const QString& Section, const QString& Ident,
+                                const QString& Default) const {
+    const std::lock_guard lock(FLock);
+    int index = 0;
+    return GetNameIndex(Section, Ident, index)
+               ? FNameValueRec[static_cast<std::size_t>(index)].Value()
+               : Default;
+}
+
+void TMoxIniFile::DeleteString(const QString& Section, const QString& Ident) {
+    const std::lock_guard lock(FLock);
+    int index = 0;
+    if (GetNameIndex(Section, Ident, index))
+        FNameValueRec.erase(FNameValueRec.begin() + index);
+}
+
+int TMoxIniFile::CheckSection(const QString& Section) const {
+    const QString prefix = Section + u'/';
+    int low = 0;
+    int high = Count() - 1;
+    int found = -1;
+    while (low <= high) {
+        const int mid = (low + high) / 2;
+        const int order =
+            ComparePrefix(FNameValueRec[static_cast<std::size_t>(mid)].Name(), prefix);
+        if (order == 0) {
+            found = mid;
+            break;
+        }
+        if (order < 0)
+            low = mid + 1;
+        else
+            high = mid - 1;
+    }
+    while (found > 0 &&
+           TextStartsWith(FNameValueRec[static_cast<std::size_t>(found - 1)].Name(), prefix))
+        --found;
+    return found;
+}
+
+void TMoxIniFile::EraseSection(const QString& Section) {
+    const int first = CheckSection(Section);
+    if (first < 0)
+        return;
+    const QString prefix = Section + u'/';
+    auto end = FNameValueRec.begin() + first;
+    while (end != FNameValueRec.end() && TextStartsWith(end->Name(), prefix))
+        ++end;
+    FNameValueRec.erase(FNameValueRec.begin() + first, end);
+}
+
+void TMoxIniFile::GetSectionList(QStringList& Sections) const {
+    Sections.clear();
+    for (const TNameValueRec& entry : FNameValueRec) {
+        const qsizetype slash = entry.Name().indexOf(u'/');
+        if (slash < 0)
+            continue;
+        const QString section = entry.Name().left(slash);
+        if (!Sections.contains(section, Qt::CaseInsensitive))
+            Sections.append(section);
+    }
+}
+
+void TMoxIniFile::RenameSection(const QString& OldSectionName, const QString& NewSectioName) {
+    const int first = CheckSection(OldSectionName);
+    if (first < 0)
+        return;
+    const QString prefix = OldSectionName + u'/';
+    for (auto it = FNameValueRec.begin() + first;
+         it != FNameValueRec.end() && TextStartsWith(it->Name(), prefix); ++it)
+        it->setName(NewSectioName + it->Name().mid(OldSectionName.size()));
+    SortEntries();
+}
+
+void TMoxIniFile::ReadSection(const QString& Section, QStringList& ToString) const {
+    const int first = CheckSection(Section);
+    if (first < 0)
+        return;
+    const QString prefix = Section + u'/';
+    for (auto it = FNameValueRec.begin() + first;
+         it != FNameValueRec.end() && TextStartsWith(it->Name(), prefix); ++it)
+        ToString.append(it->Name() + u'=' + it->Value());
+}
+
+void TMoxIniFile::CopySection(const TMoxIniFile& FromIni, const QString& SecFromName,
+                              const QString& SecToName, bool ClearIniSectionBeforeCopy) {
+    if (ClearIniSectionBeforeCopy)
+        EraseSection(SecToName);
+    QStringList lines;
+    FromIni.ReadSection(SecFromName, lines);
+    for (const QString& line : lines) {
+        QString section;
+        QString ident;
+        QString value;
+        SplitSectionLine(line, section, ident, value);
+        FNameValueRec.emplace_back(keyOf(SecToName, ident), value);
+    }
+    SortEntries();
+}
+
+void TMoxIniFile::LoadNewIniFile(const QString& FileName, bool SaveCurrIniFile) {
+    if (SaveCurrIniFile)
+        SaveIniFile();
+    Clear();
+    FFileName = FileName;
+    const std::string name = FileName.toStdString();
+    if (name.empty() || GetFileSize64(name) <= 0)
+        return;
+    ParseIniLines(QString::fromStdString(ReadTextFile(name, TEncoding::None)));
+    SortEntries();
+}
+
+void TMoxIniFile::ParseIniLines(const QString& Text) {
+    QString section;
+    qsizetype start = 0;
+    while (start < Text.size()) {
+        qsizetype end = start;
+        while (end < Text.size() && Text[end] != u'\r' && Text[end] != u'\n')
+            ++end;
+        const QString line = Text.mid(start, end - start);
+        start =
+            end + (end + 1 < Text.size() && Text[end] == u'\r' && Text[end + 1] == u'\n' ? 2 : 1);
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']') && line.size() >= 2) {
+            section = line.mid(1, line.size() - 2);
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals >= 0)
+            FNameValueRec.emplace_back(keyOf(section, line.left(equals)), line.mid(equals + 1));
+    }
+}
+
+void TMoxIniFile::ReloadIniFile() {
+    LoadNewIniFile(FFileName, false);
+}
+
+void TMoxIniFile::SaveIniFile() {
+    SaveToFile(FFileName);
+}
+
+void TMoxIniFile::SaveIniFileAs(const QString& FileName) {
+    FFileName = FileName;
+    SaveIniFile();
+}
+
+void TMoxIniFile::CopyToFile(const QString& FileName) {
+    SaveToFile(FileName);
+}
+
+void TMoxIniFile::CopyFromFile(const QString& FileName) {
+    const QString own = FFileName;
+    LoadNewIniFile(FileName, false);
+    FFileName = own;
+}
+
+void TMoxIniFile::Clear() {
+    FNameValueRec.clear();
+}
+
+void TMoxIniFile::SaveToFile(const QString& FileName) const {
+    try {
+        const std::string name = FileName.toStdString();
+        const std::size_t slash = name.rfind('/');
+        if (slash != std::string::npos && slash > 0)
+            CreateFolder(name.substr(0, slash));
+        const QString crlf = QStringLiteral("\r\n");
+        QString text = kHyphenLine + crlf + QStringLiteral("; Created at ") + createdAt() + crlf +
+                       kHyphenLine + crlf;
+        QString previous;
+        for (const TNameValueRec& entry : FNameValueRec) {
+            const qsizetype slashAt = entry.Name().indexOf(u'/');
+            const QString section = entry.Name().left(slashAt);
+            if (section != previous) {
+                text += crlf + u'[' + section + u']' + crlf;
+                previous = section;
+            }
+            text += entry.Name().mid(slashAt + 1) + u'=' + entry.Value() + crlf;
+        }
+        WriteStringToFile(name, text.toStdString(), TEncoding::None, false);
+    } catch (const std::exception&) {
+        platform::MessageBox("Can not create file " + FileName.toStdString(), "Error",
+                             platform::MB_OK);
+    }
+}
+
+void TMoxIniFile::SortEntries() {
+    std::stable_sort(FNameValueRec.begin(), FNameValueRec.end(),
+                     [](const TNameValueRec& a, const TNameValueRec& b) {
+                         return CompareNameValueRec(a, b) < 0;
+                     });
+}

@@ -1,0 +1,3 @@
+#include "Utils/Utils_Admin.h"
+
+const bool IsWinNT = true;

@@ -1,0 +1,43 @@
+#pragma once
+// Whole-file helpers: size, folders, reading bytes or text, writing bytes or
+// text. Failures are shown in a message box ("Error!") and never thrown; names
+// and texts are UTF-8.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using TBytes = std::vector<std::uint8_t>;
+
+// Text encodings of files. None: reading detects a byte-order mark and
+// otherwise takes UTF-8 when the bytes are valid UTF-8, else Windows-1251;
+// writing uses UTF-8. ANSI is Windows-1251; Unicode is UTF-16 little-endian.
+enum class TEncoding { None, ANSI, UTF8, Unicode, BigEndianUnicode };
+
+// Size of the file in bytes (links followed; a folder gives 0), -1 when there is none.
+std::int64_t GetFileSize64(const std::string& FileName);
+
+// Creates Path with every missing folder above it: 0 nothing to do (empty path
+// or an existing folder), 1 created, 2 failed.
+int CreateFolder(const std::string& Path);
+
+// The whole file; empty when it is missing, empty or unreadable.
+TBytes ReadFileToBytes(const std::string& FileName);
+
+// The whole file decoded to UTF-8. With an Encoding given, that encoding is
+// used and its own byte-order mark skipped; without one, a UTF-8 or UTF-16
+// byte-order mark selects its encoding and is skipped.
+std::string ReadTextFile(const std::string& FileName, TEncoding Encoding = TEncoding::None);
+
+// Writes the first Size bytes of Buffer, plus CR LF when AddCRLF. With Append
+// and an existing file they go to its end. Otherwise the file is replaced as a
+// whole: the bytes go to a temporary file in the same folder, reach the disk,
+// and then take the file's place, so the old file stays as it was whenever the
+// write fails. The folder is not created. True when everything was written.
+bool WriteToFile(const std::string& FileName, const void* Buffer, std::int32_t Size, bool Append,
+                 bool AddCRLF);
+
+// Encodes Text (UTF-8) with Encoding, without a byte-order mark, and writes it
+// with WriteToFile. An empty text does nothing at all (true).
+bool WriteStringToFile(const std::string& FileName, const std::string& Text, TEncoding Encoding,
+                       bool Append);

@@ -1,0 +1,28 @@
+#pragma once
+// Starting another program.
+
+#include "platform/Wait.h"
+
+#include <cstdint>
+#include <string>
+
+using platform::INFINITE;
+
+// Window show commands; a program started here gets no window from us, so the
+// command is accepted for the callers' sake and has no effect.
+inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOWNORMAL = 1;
+
+// Starts FileName directly (no shell), in a session of its own, with Params
+// split at blanks into its arguments (double quotes group blanks into one
+// argument). Directory, when not empty, becomes its working folder. RunAsAdmin
+// starts it through pkexec, which asks for the administrator's consent.
+// Without Wait the result is the new process's id; with Wait the call waits up
+// to WaitTimeout milliseconds (INFINITE: no limit) for the program to end and
+// the result is 0. A missing file or a refused start is shown in a message box
+// and gives 0. WaitForInputIdle and InputIdleTimeout have nothing to wait for
+// here: a program started this way has no window system input queue.
+std::uint32_t RunFile(const std::string& FileName, const std::string& Params, bool Wait,
+                      std::uint32_t WaitTimeout, bool WaitForInputIdle,
+                      std::uint32_t InputIdleTimeout, bool RunAsAdmin, int ShowCmd,
+                      const std::string& Directory);

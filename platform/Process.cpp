@@ -1,0 +1,187 @@
+#include "platform/Process.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+// Direct system calls: the C library's wrappers are not usable from C++ in every release.
+int pidfdOpen(pid_t pid) {
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0u));
+}
+
+int pidfdSendSignal(int fd, int sig) {
+    return static_cast<int>(syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0u));
+}
+
+} // namespace
+
+PidFd::PidFd(pid_t pid) : pid_(pid) {
+    fd_ = pidfdOpen(pid);
+    if (fd_ < 0)
+        error_ = errno;
+}
+
+PidFd::~PidFd() {
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+PidFd::PidFd(PidFd&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), pid_(other.pid_) {}
+
+PidFd& PidFd::operator=(PidFd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        error_ = other.error_;
+        pid_ = other.pid_;
+    }
+    return *this;
+}
+
+bool PidFd::ended() const {
+    return waitEnded(0);
+}
+
+bool PidFd::waitEnded(int timeoutMs) const {
+    if (fd_ < 0)
+        return true;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int wait = -1;
+        if (timeoutMs >= 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            wait = static_cast<int>(std::max<long long>(0, left.count()));
+        }
+        pollfd p{fd_, POLLIN, 0};
+        const int n = poll(&p, 1, wait);
+        if (n > 0)
+            return true;
+        if (n == 0)
+            return false;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+int PidFd::sendSignal(int sig) const {
+    if (fd_ < 0)
+        return EBADF;
+    return pidfdSendSignal(fd_, sig) == 0 ? 0 : errno;
+}
+
+std::vector<pid_t> ListProcesses() {
+    std::vector<pid_t> pids;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr)
+        return pids;
+    while (const dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        const long id = std::strtol(entry->d_name, &end, 10);
+        if (end != entry->d_name && *end == '\0' && id > 0)
+            pids.push_back(static_cast<pid_t>(id));
+    }
+    closedir(proc);
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+std::optional<uid_t> ProcessUid(pid_t pid) {
+    struct stat st {};
+    if (stat(("/proc/" + std::to_string(pid)).c_str(), &st) != 0)
+        return std::nullopt;
+    return st.st_uid;
+}
+
+namespace {
+
+// Owns the spawn attribute objects for one start.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions{};
+    posix_spawnattr_t attributes{};
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~SpawnSetup() {
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+} // namespace
+
+pid_t SpawnProcess(const std::string& path, const std::vector<std::string>& args,
+                   const std::string& directory, int* error) {
+    SpawnSetup setup;
+    int rc =
+        posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (rc == 0)
+        rc = posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
+    if (rc == 0 && !directory.empty())
+        rc = posix_spawn_file_actions_addchdir_np(&setup.actions, directory.c_str());
+    if (rc == 0) {
+        // A new session, and the default signal mask and dispositions, whatever ours are.
+        sigset_t all;
+        sigset_t none;
+        sigfillset(&all);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&setup.attributes, &all);
+        posix_spawnattr_setsigmask(&setup.attributes, &none);
+        rc = posix_spawnattr_setflags(
+            &setup.attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+    if (rc != 0) {
+        *error = rc;
+        return -1;
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    rc = posix_spawn(&child, path.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+    if (rc != 0) {
+        *error = rc;
+        return -1;
+    }
+    *error = 0;
+    return child;
+}
+
+void ReapInBackground(pid_t child) {
+    std::thread([child] {
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+void ReapEnded(pid_t child) {
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+} // namespace platform

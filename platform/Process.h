@@ -1,0 +1,61 @@
+#pragma once
+// Processes: listing them, holding one through a pidfd (which a reused process
+// id never aliases), and starting a program without a shell.
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace platform {
+
+// A pidfd: one process, for signals and waits, whatever its id turns into later.
+class PidFd {
+public:
+    PidFd() = default;
+    // Opens a pidfd for pid; on failure valid() is false and error() holds errno.
+    explicit PidFd(pid_t pid);
+    ~PidFd();
+    PidFd(PidFd&& other) noexcept;
+    PidFd& operator=(PidFd&& other) noexcept;
+    PidFd(const PidFd&) = delete;
+    PidFd& operator=(const PidFd&) = delete;
+
+    bool valid() const { return fd_ >= 0; }
+    int error() const { return error_; }
+    int fd() const { return fd_; }
+    pid_t pid() const { return pid_; }
+
+    // True once the process has ended (an unreaped zombie has ended too).
+    bool ended() const;
+    // Waits up to timeoutMs (a negative value: no limit) for the end; true when it ended.
+    bool waitEnded(int timeoutMs) const;
+    // Sends sig to exactly this process; 0 or the errno.
+    int sendSignal(int sig) const;
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+    pid_t pid_ = 0;
+};
+
+// Ids of the processes listed in /proc, ascending.
+std::vector<pid_t> ListProcesses();
+
+// The user owning a process (the owner of /proc/<pid>); nothing when it is gone.
+std::optional<uid_t> ProcessUid(pid_t pid);
+
+// Starts the executable at path with args (argv[0] is path) directly, without a
+// shell, in a new session, with standard input from /dev/null and no descriptor
+// beyond 0..2 inherited; directory, when not empty, becomes its working folder.
+// Returns the child's id, or -1 with the errno in *error.
+pid_t SpawnProcess(const std::string& path, const std::vector<std::string>& args,
+                   const std::string& directory, int* error);
+
+// Reaps a child of ours once it ends, from a detached thread, so no zombie stays.
+void ReapInBackground(pid_t child);
+
+// Waits for a child of ours that is known to have ended, and reaps it.
+void ReapEnded(pid_t child);
+
+} // namespace platform

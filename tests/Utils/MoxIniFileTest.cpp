@@ -1,0 +1,363 @@
+#include "Utils/MoxIniFile.h"
+
+#include "MessageLog.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QString Q(const char* text) {
+    return QString::fromUtf8(text);
+}
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+const std::string kHyphens = ";" + std::string(59, '-');
+
+// The saved file without its three header lines, after checking them.
+std::string bodyOf(const std::string& file) {
+    const std::string bytes = readBytes(file);
+    const std::string first = kHyphens + "\r\n; Created at ";
+    EXPECT_EQ(bytes.substr(0, first.size()), first);
+    const std::size_t third = bytes.find(kHyphens + "\r\n", first.size());
+    EXPECT_NE(third, std::string::npos);
+    return bytes.substr(third + kHyphens.size() + 2);
+}
+
+TEST(MoxIniFile, LoadsTheAcceptedLineFormsAndSavesThemBack) {
+    TempFolder dir;
+    const std::string file = dir / "Keymox.ini";
+    writeBytes(file, "; comment\r\n"
+                     "\r\n"
+                     "top=1\r\n"
+                     "[CW]\r\n"
+                     "COMPort=ttyUSB0\r\n"
+                     " Signal = RTS \r\n"
+                     "Dup=a\n"
+                     "Dup=b\r"
+                     "no equals sign\n"
+                     "[Bad] trailing words\n"
+                     "[x=1\n"
+                     "=empty ident\n"
+                     "[]\n"
+                     "e=2\n"
+                     "[Cyr]\n"
+                     "Имя=Привет");
+    {
+        TMoxIniFile ini(Q(file));
+        EXPECT_EQ(ini.Count(), 9);
+        EXPECT_EQ(ini.ReadString(Q(""), Q("top"), Q("-")), Q("1"));
+        EXPECT_EQ(ini.ReadString(Q("CW"), Q(" Signal "), Q("-")), Q(" RTS "));
+        EXPECT_EQ(ini.ReadString(Q("CW"), Q("Signal"), Q("-")), Q("-"));
+        EXPECT_EQ(ini.ReadString(Q("CW"), Q("[x"), Q("-")), Q("1"));
+        EXPECT_EQ(ini.ReadString(Q("CW"), Q(""), Q("-")), Q("empty ident"));
+        EXPECT_EQ(ini.ReadString(Q("Cyr"), Q("Имя"), Q("-")), Q("Привет"));
+        const QString dup = ini.ReadString(Q("CW"), Q("Dup"), Q("-"));
+        EXPECT_TRUE(dup == Q("a") || dup == Q("b"));
+    } // saved on destruction
+    EXPECT_EQ(bodyOf(file), "e=2\r\n"
+                            "top=1\r\n"
+                            "\r\n[CW]\r\n"
+                            "=empty ident\r\n"
+                            " Signal = RTS \r\n"
+                            "COMPort=ttyUSB0\r\n"
+                            "Dup=a\r\n"
+                            "Dup=b\r\n"
+                            "[x=1\r\n"
+                            "\r\n[Cyr]\r\n"
+                            "Имя=Привет\r\n");
+
+    // What was saved loads to the same store.
+    const std::string saved = bodyOf(file);
+    TMoxIniFile again(Q(file));
+    again.SaveWhenExit = false;
+    EXPECT_EQ(again.Count(), 9);
+    again.SaveIniFile();
+    EXPECT_EQ(bodyOf(file), saved);
+}
+
+TEST(MoxIniFile, ReadsByteOrderMarksAndOlderFilesAndWritesUtf8) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"utf-8 with mark", "\xEF\xBB\xBF[S]\r\nK=Привет\r\n"},
+        {"utf-8 without mark", "[S]\r\nK=Привет\r\n"},
+        {"windows-1251", "[S]\r\nK=\xCF\xF0\xE8\xE2\xE5\xF2\r\n"},
+        {"utf-16le",
+         bytes("\xFF\xFE[\0S\0]\0\r\0\n\0K\0=\0\x1F\x04\x40\x04\x38\x04\x32\x04\x35\x04\x42\x04")},
+        {"utf-16be",
+         bytes("\xFE\xFF\0[\0S\0]\0\n\0K\0=\x04\x1F\x04\x40\x04\x38\x04\x32\x04\x35\x04\x42")},
+    };
+    for (const auto& c : cases) {
+        TempFolder dir;
+        const std::string file = dir / "Keymox.ini";
+        writeBytes(file, c.bytes);
+        TMoxIniFile ini(Q(file));
+        EXPECT_EQ(ini.ReadString(Q("S"), Q("K"), Q("-")), Q("Привет")) << c.name;
+        ini.SaveIniFile();
+        EXPECT_EQ(bodyOf(file), "\r\n[S]\r\nK=Привет\r\n") << c.name;
+    }
+}
+
+TEST(MoxIniFile, KeysAreCaseSensitiveAndOrdinallySorted) {
+    TempFolder dir;
+    const std::string file = dir / "Keymox.ini";
+    TMoxIniFile ini(Q(file));
+    ini.WriteString(Q("CW"), Q("Signal"), Q("RTS"));
+    ini.WriteString(Q("CW"), Q("Signal"), Q("DTR")); // overwrites
+    ini.WriteString(Q("A"), Q("K2"), Q("2"));
+    ini.WriteString(Q("A"), Q("K10"), Q("10"));
+    ini.WriteString(Q("A-B"), Q("x"), Q("y"));
+    EXPECT_EQ(ini.Count(), 4);
+    EXPECT_EQ(ini.ReadString(Q("cw"), Q("signal"), Q("none")), Q("none"));
+    EXPECT_EQ(ini.ReadString(Q("CW"), Q("Signal"), Q("none")), Q("DTR"));
+    int index = -1;
+    EXPECT_FALSE(ini.GetNameIndex(Q("A"), Q("K3"), index));
+    EXPECT_EQ(index, 3); // after A/K2, before CW/Signal
+    ini.DeleteString(Q("CW"), Q("Signal"));
+    ini.DeleteString(Q("CW"), Q("Signal"));
+    EXPECT_EQ(ini.Count(), 3);
+    ini.SaveIniFile();
+    EXPECT_EQ(bodyOf(file), "\r\n[A-B]\r\nx=y\r\n\r\n[A]\r\nK10=10\r\nK2=2\r\n");
+}
+
+class IniSections : public ::testing::Test {
+protected:
+    IniSections() {
+        for (const char* section : {"CW", "CW/Sub", "CWForm", "PTT"}) {
+            ini.WriteString(Q(section), Q("a"), Q(section) + Q("1"));
+            ini.WriteString(Q(section), Q("b"), Q(section) + Q("2"));
+        }
+    }
+    QStringList section(const char* name) const {
+        QStringList lines;
+        ini.ReadSection(Q(name), lines);
+        return lines;
+    }
+    TMoxIniFile ini{QString()};
+};
+
+TEST_F(IniSections, FindReadAndList) {
+    EXPECT_EQ(ini.CheckSection(Q("CW")), 0);
+    EXPECT_EQ(ini.CheckSection(Q("CWForm")), 4);
+    EXPECT_EQ(ini.CheckSection(Q("PTT")), 6);
+    EXPECT_EQ(ini.CheckSection(Q("Missing")), -1);
+    EXPECT_EQ(TMoxIniFile(QString()).CheckSection(Q("CW")), -1);
+
+    QStringList lines{Q("kept")};
+    ini.ReadSection(Q("PTT"), lines);
+    EXPECT_EQ(lines, QStringList({Q("kept"), Q("PTT/a=PTT1"), Q("PTT/b=PTT2")}));
+
+    ini.WriteString(Q("cw"), Q("z"), Q("1"));
+    QStringList sections{Q("stale")};
+    ini.GetSectionList(sections);
+    EXPECT_EQ(sections, QStringList({Q("CW"), Q("CWForm"), Q("PTT")})); // "cw" counts as "CW"
+}
+
+TEST_F(IniSections, EraseTakesSubSectionsAlong) {
+    ini.EraseSection(Q("CW"));
+    EXPECT_EQ(ini.Count(), 4);
+    EXPECT_EQ(ini.CheckSection(Q("CW")), -1);
+    EXPECT_EQ(ini.CheckSection(Q("CW/Sub")), -1);
+    EXPECT_EQ(section("CWForm").size(), 2);
+    ini.EraseSection(Q("Missing"));
+    EXPECT_EQ(ini.Count(), 4);
+}
+
+TEST_F(IniSections, RenameKeepsEntriesAndOrder) {
+    ini.RenameSection(Q("PTT"), Q("AAAA_Longer"));
+    EXPECT_EQ(ini.CheckSection(Q("AAAA_Longer")), 0);
+    EXPECT_EQ(ini.ReadString(Q("AAAA_Longer"), Q("b"), Q("-")), Q("PTT2"));
+    EXPECT_EQ(ini.CheckSection(Q("PTT")), -1);
+    ini.RenameSection(Q("AAAA_Longer"), Q("Z"));
+    EXPECT_EQ(section("Z"), QStringList({Q("Z/a=PTT1"), Q("Z/b=PTT2")}));
+    int index = -1;
+    EXPECT_TRUE(ini.GetNameIndex(Q("Z"), Q("b"), index));
+    EXPECT_EQ(index, ini.Count() - 1);
+}
+
+TEST_F(IniSections, CopyBetweenAndWithinStores) {
+    TMoxIniFile other{QString()};
+    other.WriteString(Q("T"), Q("a"), Q("old"));
+    other.CopySection(ini, Q("PTT"), Q("T"), false);
+    EXPECT_EQ(other.Count(), 3); // the copy of "a" lies beside the old one
+    other.CopySection(ini, Q("PTT"), Q("T"), true);
+    EXPECT_EQ(section("PTT"), QStringList({Q("PTT/a=PTT1"), Q("PTT/b=PTT2")}));
+    QStringList copied;
+    other.ReadSection(Q("T"), copied);
+    EXPECT_EQ(copied, QStringList({Q("T/a=PTT1"), Q("T/b=PTT2")}));
+
+    ini.CopySection(ini, Q("PTT"), Q("PTT"), false);
+    EXPECT_EQ(section("PTT").size(), 4);
+    ini.CopySection(ini, Q("PTT"), Q("PTT"), true);
+    EXPECT_EQ(section("PTT").size(), 0);
+
+    // An ident holding "=" is cut at it, as a saved line would be.
+    ini.WriteString(Q("E"), Q("x=y"), Q("v"));
+    ini.CopySection(ini, Q("E"), Q("F"), false);
+    EXPECT_EQ(ini.ReadString(Q("F"), Q("x"), Q("-")), Q("y=v"));
+}
+
+TEST(MoxIniFile, BindingsOfLoadSaveAndCopy) {
+    TempFolder dir;
+    const std::string own = dir / "sub/deeper/Keymox.ini";
+    const std::string other = dir / "Other.ini";
+    writeBytes(other, "[O]\r\nk=v\r\n");
+    {
+        TMoxIniFile ini(Q(own)); // missing: empty, bound, saved on destruction
+        EXPECT_EQ(ini.Count(), 0);
+        EXPECT_TRUE(ini.SaveWhenExit);
+    }
+    EXPECT_EQ(bodyOf(own), "");
+
+    TMoxIniFile ini(Q(own));
+    ini.WriteString(Q("A"), Q("k"), Q("1"));
+    ini.CopyToFile(Q(dir / "Copy.ini"));
+    EXPECT_EQ(ini.FileName(), Q(own));
+    EXPECT_EQ(bodyOf(dir / "Copy.ini"), "\r\n[A]\r\nk=1\r\n");
+
+    ini.ReloadIniFile(); // drops the unsaved entry
+    EXPECT_EQ(ini.Count(), 0);
+
+    ini.CopyFromFile(Q(other));
+    EXPECT_EQ(ini.FileName(), Q(own));
+    EXPECT_EQ(ini.ReadString(Q("O"), Q("k"), Q("-")), Q("v"));
+    ini.WriteString(Q("O"), Q("n"), Q("2"));
+    ini.LoadNewIniFile(Q(other), true); // saves the own file first
+    EXPECT_EQ(bodyOf(own), "\r\n[O]\r\nk=v\r\nn=2\r\n");
+    EXPECT_EQ(ini.FileName(), Q(other));
+    EXPECT_EQ(ini.Count(), 1);
+
+    ini.SaveIniFileAs(Q(dir / "As.ini"));
+    EXPECT_EQ(ini.FileName(), Q(dir / "As.ini"));
+    EXPECT_EQ(bodyOf(dir / "As.ini"), "\r\n[O]\r\nk=v\r\n");
+}
+
+TEST(MoxIniFile, AFailedSaveIsReportedAndKeepsTheOldFile) {
+    TempFolder dir;
+    const std::string blocker = dir / "file";
+    writeBytes(blocker, "not a folder");
+    MessageLog log;
+    TMoxIniFile ini(QString{});
+    ini.WriteString(Q("A"), Q("k"), Q("1"));
+    ini.SaveIniFileAs(Q(blocker + "/Keymox.ini"));
+    ASSERT_EQ(log.shown.size(), 1u);
+    EXPECT_EQ(log.shown[0].text.rfind("Error write to file: " + blocker + "/Keymox.ini\r\n", 0),
+              0u);
+    EXPECT_EQ(log.shown[0].caption, "Error!");
+    EXPECT_EQ(readBytes(blocker), "not a folder");
+}
+
+// A store whose entries all carry the generation number, so that a file from
+// one complete save is recognisable.
+void fill(TMoxIniFile& ini, int generation) {
+    const QString value = QString::number(generation).repeated(5000);
+    for (int i = 0; i < 2000; ++i)
+        ini.WriteString(QStringLiteral("S%1").arg(i / 100), QStringLiteral("K%1").arg(i), value);
+}
+
+void expectOneCompleteGeneration(const std::string& file) {
+    TMoxIniFile ini(Q(file));
+    ini.SaveWhenExit = false;
+    ASSERT_EQ(ini.Count(), 2000);
+    const QString first = ini.ReadString(Q("S0"), Q("K0"), QString());
+    ASSERT_EQ(first.size() % 5000, 0);
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_EQ(ini.ReadString(QStringLiteral("S%1").arg(i / 100), QStringLiteral("K%1").arg(i),
+                                 QString()),
+                  first);
+}
+
+TEST(MoxIniFile, KillingASaveHalfWayKeepsACompleteFile) {
+    TempFolder dir;
+    const std::string file = dir / "Keymox.ini";
+    {
+        TMoxIniFile ini(Q(file));
+        fill(ini, 0);
+    }
+    // Writes into the folder show up here: the kill comes while a save writes.
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_MODIFY), 0);
+    const auto drain = [watch] {
+        alignas(inotify_event) char events[4096];
+        while (read(watch, events, sizeof events) > 0) {
+        }
+    };
+    for (int round = 1; round <= 3; ++round) {
+        int pipefd[2];
+        ASSERT_EQ(pipe(pipefd), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipefd[0]);
+            TMoxIniFile ini(Q(file));
+            ini.SaveWhenExit = false;
+            for (int generation = 1;; ++generation) {
+                fill(ini, generation);
+                ini.SaveIniFile();
+                if (write(pipefd[1], "s", 1) != 1)
+                    _exit(1);
+            }
+        }
+        close(pipefd[1]);
+        // Let the child finish `round - 1` saves, then kill it while the next one writes.
+        char done = 0;
+        for (int saves = 1; saves < round; ++saves)
+            ASSERT_EQ(read(pipefd[0], &done, 1), 1);
+        drain();
+        pollfd written{watch, POLLIN, 0};
+        ASSERT_EQ(poll(&written, 1, 60000), 1);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        close(pipefd[0]);
+        expectOneCompleteGeneration(file);
+    }
+    close(watch);
+}
+
+TEST(MoxIniFile, ASaveToAFullDiskKeepsTheOldFile) {
+    TempFolder dir;
+    const std::string file = dir / "Keymox.ini";
+    {
+        TMoxIniFile ini(Q(file));
+        fill(ini, 7);
+    }
+    const std::string before = readBytes(file);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A file size limit makes the write fail part-way, as a full disk would.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100000, 100000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        MessageLog log;
+        TMoxIniFile ini(Q(file));
+        ini.SaveWhenExit = false;
+        fill(ini, 8);
+        ini.SaveIniFile();
+        const bool reported = log.shown.size() == 1 &&
+                              log.shown[0].text.rfind("Error write to file: " + file, 0) == 0;
+        _exit(reported ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readBytes(file), before);
+    // Nothing but the settings file is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+} // namespace
