@@ -32,6 +32,9 @@ function(keymox_add_test)
           "KEYMOX_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
           "KEYMOX_TEST_DIR=${CMAKE_BINARY_DIR}/tests"
           "KEYMOX_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # The list's separators must survive the discovery scripts, or only the first entry
+  # is set: each list expansion on their way to the discovered tests strips one backslash.
+  string(REPLACE ";" [[\\\\\\\;]] env "${env}")
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "${env}" TIMEOUT 120)
 endfunction()
