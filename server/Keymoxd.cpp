@@ -1,0 +1,7 @@
+// Keymoxd: the keying server.
+
+#include "server/KeymoxdUnit.h"
+
+int main() {
+    return KeymoxdMain();
+}
