@@ -153,7 +153,6 @@ void TCWSendThread::Keying() {
         if (DecodeCharToTX.size() == 1)
             RequestNextChar();
         const char e = GetDashDot();
-        CatchUp();
         switch (e) {
         case '.':
             KeyElement(FDotLength);
@@ -253,6 +252,8 @@ void TCWSendThread::ReadyToRx() {
 
 void TCWSendThread::KeyElement(std::int32_t ms) {
     CWData.SetLevel(true);
+    // An element that starts late still gets its whole length.
+    CatchUp();
     CWSleep(ms);
     CWData.SetLevel(false);
 }

@@ -116,8 +116,9 @@ public:
     const double DashDotDelay;
     const double LetterDelay;
 
-    // A keying thread that falls behind its timeline by more than this starts
-    // a new one at "now", so a late start never shortens an element.
+    // An element that starts more than this behind the timeline starts a new
+    // timeline at its own start, so lateness stretches the gap before it and
+    // never shortens the element.
     static constexpr std::int64_t LateToleranceNs = 1000000;
 
 protected:

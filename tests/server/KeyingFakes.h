@@ -119,21 +119,21 @@ public:
         span(toNs);
         return out;
     }
-    // The elements only: from the first switch on to the last switch off.
+    // The elements only: from the first switch on to the end of the last element.
     std::string Elements() {
-        std::int64_t first = 0, last = 0;
+        std::int64_t first = -1, last = -1;
         {
             std::lock_guard lock(lock_);
-            const auto on = std::find_if(switches.begin(), switches.end(),
-                                         [](const Switch& s) { return s.on; });
-            if (on == switches.end())
-                return {};
-            first = on->at;
-            for (const Switch& s : switches)
-                if (!s.on && s.at > first)
+            bool level = false;
+            for (const Switch& s : switches) {
+                if (s.on && first < 0)
+                    first = s.at;
+                if (level && !s.on)
                     last = s.at;
+                level = s.on;
+            }
         }
-        return Waveform(first, last);
+        return first < 0 ? std::string() : Waveform(first, last);
     }
 
     std::vector<Switch> switches;
