@@ -170,3 +170,13 @@ TEST_F(Keying, AFailedRigConnectionKeysNothing) {
     EXPECT_EQ(keyboard->replyAt, -1);
     ExpectEndedCleanly();
 }
+
+TEST_F(Keying, WithoutABufferKeysNothingUntilStopped) {
+    clock.At(kStart + 50 * kMs, [] { platform::TThread::Current()->Terminate(); });
+    const auto thread = StartCWSend(slot, line, std::make_shared<CWBufferMailbox>(nullptr), 100,
+                                    3.0, 1.0, 3.0, 0, clock);
+    thread->WaitFor();
+    EXPECT_FALSE(clock.ranAway);
+    EXPECT_EQ(line.Waveform(kStart, line.endAt), "-50");
+    ExpectEndedCleanly();
+}
