@@ -128,10 +128,12 @@ void TCWSendThread::Keying() {
     while (!Terminated()) {
         if (DecodeCharToTX.empty()) {
             // A chunk that ended without an element to key (a trailing speed
-            // mark) still owes its request for the next one.
+            // mark) still owes its request for the next one; while that
+            // request cannot be made the chunk is not read again.
             if (RequestPending)
                 RequestNextChar();
-            ReadChar();
+            if (!RequestPending)
+                ReadChar();
         }
         if (DecodeCharToTX.empty()) {
             // Text without anything to key asks for the next chunk at once,
@@ -232,8 +234,8 @@ void TCWSendThread::ReadChar() {
 }
 
 void TCWSendThread::RequestNextChar() {
-    // A request that could not be made is made again before the next read, so
-    // the same chunk is never keyed twice.
+    // A request that could not be made is made again before the buffer is
+    // read again, so the same chunk is never keyed twice.
     if (Mailbox->Clear())
         RequestPending = false;
 }

@@ -111,6 +111,14 @@ TEST_F(Keying, SpeedMarkDiscardsAPendingCommandSpeed) {
     EXPECT_EQ(Key({"<", Speed("050") + "E", "E", E}), "+80 -240 +80 -240");
 }
 
+TEST_F(Keying, AChunkWhoseRequestFailedIsNotKeyedAgain) {
+    keyboard = std::make_shared<ScriptedKeyboard>(clock, std::deque<std::string>{"E", E});
+    keyboard->failClears = 2; // the request during E's dot and its first retry
+    StartCWSend(slot, line, keyboard, 100, 3.0, 1.0, 3.0, 0, clock)->WaitFor();
+    EXPECT_EQ(line.Waveform(kStart, line.endAt), "+60 -181");
+    EXPECT_EQ(keyboard->buffer, "(R");
+}
+
 TEST_F(Keying, StopDuringADashReturnsAfterTheDashAndItsGap) {
     std::thread stopper;
     std::shared_ptr<TCWSendThread> keying;

@@ -163,6 +163,10 @@ public:
     }
     bool Clear() override {
         std::lock_guard lock(lock_);
+        if (failClears > 0) {
+            --failClears; // the mutex wait timed out: the chunk stays
+            return false;
+        }
         NextChunk();
         return true;
     }
@@ -174,6 +178,7 @@ public:
     }
 
     std::string buffer;
+    int failClears = 0;
     int reads = 0;
     std::int64_t replyAt = -1;
 
