@@ -1,0 +1,69 @@
+#pragma once
+// The character buffer between the keyboard program and the keying server: a
+// 256-byte named mapping ID + ".CWMap" holding zero-terminated Windows-1251
+// text, guarded by the named mutex ID + ".Mutex". It is a one-slot mailbox:
+// the keyboard program writes the next chunk only into an empty buffer, the
+// keying server empties it when it wants more and writes "(R" when keying has
+// finished. Whichever program comes first creates the objects; they vanish
+// when both have closed them.
+//
+// One object may be used by several threads of a process at once.
+
+#include "platform/NamedMapping.h"
+#include "platform/NamedMutex.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class CWBuffer {
+public:
+    static constexpr std::size_t Size = 256;
+    // The most characters the buffer holds before its terminating zero.
+    static constexpr std::size_t MaxText = Size - 1;
+
+    // In-band marks written by the keyboard program.
+    static constexpr char EndMark = '\x14';   // end of transmission: key what came before, reply
+    static constexpr char SpeedMark = '\x15'; // followed by three digits: new speed in cpm
+    static constexpr char WordPause = ' ';
+    static constexpr char SilentDot = '_';
+    static constexpr char JoinToggle = '|'; // toggles letter joining (prosigns)
+    static constexpr char SpeedUp = '<';    // speed offset +25 cpm
+    static constexpr char SpeedDown = '>';  // speed offset -25 cpm
+    // The keying server's reply once keying has finished.
+    static constexpr std::string_view ReadyReply = "(R";
+
+    // How long each side waits for the mutex before it skips an access.
+    static constexpr std::uint32_t ServerWaitMs = 1000;
+    static constexpr std::uint32_t KeyboardWaitMs = 10000;
+
+    static std::string MapName(std::string_view id) { return std::string(id) + ".CWMap"; }
+    static std::string MutexName(std::string_view id) { return std::string(id) + ".Mutex"; }
+
+    // Opens or creates the mapping and the mutex of the channel ID `id`.
+    explicit CWBuffer(std::string_view id);
+    CWBuffer(const CWBuffer&) = delete;
+    CWBuffer& operator=(const CWBuffer&) = delete;
+
+    // The mapping is open and mapped (the mutex alone is not enough to use it).
+    bool mapped() const { return map_.valid() && mutex_.valid(); }
+
+    // The zero-terminated text at the start of the buffer, never more than the
+    // buffer's bytes; nothing when the wait timed out or the buffer is not mapped.
+    std::optional<std::string> Read(std::uint32_t timeoutMs);
+    // Copies `text` with its terminating zero into the buffer, cut to MaxText
+    // characters. False when the access was skipped.
+    bool Write(std::string_view text, std::uint32_t timeoutMs);
+    // Empties the buffer (the request for the next chunk).
+    bool Clear(std::uint32_t timeoutMs) { return Write({}, timeoutMs); }
+    // Writes the ready reply "(R".
+    bool WriteReady(std::uint32_t timeoutMs) { return Write(ReadyReply, timeoutMs); }
+    // The buffer holds exactly the ready reply.
+    bool IsReadyToRx(std::uint32_t timeoutMs);
+
+private:
+    platform::NamedMutex mutex_;
+    platform::NamedMapping map_;
+};

@@ -1,0 +1,174 @@
+#pragma once
+// The keying thread: takes the text the keyboard program places in the
+// character buffer, turns each character into dots and dashes through the
+// Morse tables and switches the radio's line with millisecond timing. It obeys
+// the in-band marks (speed steps, speed changes, letter joining, end of
+// transmission) and a speed left pending by the speed command. At most one
+// such thread runs per radio.
+//
+// The thread works against three seams so that its timing can be tested
+// exactly: the line it keys, the clock it sleeps on and the mailbox (the
+// character buffer) it reads.
+
+#include "platform/Thread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+class CWBuffer;
+
+// The keyed line of one radio (the keying server backs it with the radio's
+// port record). All calls come from the keying thread, except SetLevel(false)
+// from StopCWSend.
+class CWLine {
+public:
+    virtual ~CWLine() = default;
+    // Before keying: false when the line cannot be used (a rig connection that
+    // cannot be made); the thread then ends without keying.
+    virtual bool BeginKeying() { return true; }
+    // After keying, on every way out (also after a failed BeginKeying).
+    virtual void EndKeying() {}
+    // Switches the line on (true) or off (false).
+    virtual void SetLevel(bool on) = 0;
+};
+
+// Time for the keying thread.
+class CWClock {
+public:
+    virtual ~CWClock() = default;
+    virtual std::int64_t NowNs() = 0;
+    // Returns once the clock has reached deadlineNs (at once when it has).
+    virtual void SleepUntilNs(std::int64_t deadlineNs) = 0;
+};
+
+// The monotonic clock of the system.
+CWClock& SystemCWClock();
+
+// The keying thread's side of the character buffer.
+class CWMailbox {
+public:
+    virtual ~CWMailbox() = default;
+    // The text in the buffer, left there; nothing when the access was skipped.
+    virtual std::optional<std::string> Read() = 0;
+    // Empties the buffer: the request for the next chunk. False when skipped.
+    virtual bool Clear() = 0;
+    // Writes the ready reply "(R". False when skipped.
+    virtual bool WriteReady() = 0;
+};
+
+// The shared character buffer with the keying server's mutex waits. The
+// mailbox keeps the buffer alive while a keying thread uses it; without a
+// buffer (it could not be created) it reads nothing and writes nothing.
+class CWBufferMailbox : public CWMailbox {
+public:
+    explicit CWBufferMailbox(std::shared_ptr<CWBuffer> buffer) : buffer_(std::move(buffer)) {}
+    std::optional<std::string> Read() override;
+    bool Clear() override;
+    bool WriteReady() override;
+
+private:
+    std::shared_ptr<CWBuffer> buffer_;
+};
+
+class TCWSendThread;
+
+// The variable that holds the running keying thread of one radio, or none.
+// The channel thread starts, stops and retunes through it while the ending
+// keying thread clears it, so every access is guarded.
+class CWSendThreadSlot {
+public:
+    CWSendThreadSlot() = default;
+    CWSendThreadSlot(const CWSendThreadSlot&) = delete;
+    CWSendThreadSlot& operator=(const CWSendThreadSlot&) = delete;
+
+    std::shared_ptr<TCWSendThread> Get() const;
+    // Runs `start` and keeps the thread it returns, unless a thread is held
+    // already (then nothing happens and the result is empty).
+    std::shared_ptr<TCWSendThread>
+    StartIfNone(const std::function<std::shared_ptr<TCWSendThread>()>& start);
+    // Removes the thread held and returns it.
+    std::shared_ptr<TCWSendThread> Take();
+    // Clears the slot when it still holds `thread` (the thread's own end).
+    void Release(const TCWSendThread* thread);
+
+private:
+    mutable std::mutex lock_;
+    std::shared_ptr<TCWSendThread> thread_;
+};
+
+class TCWSendThread : public platform::TThread {
+public:
+    // Keys `inCWData` for the radio whose variable is `slot`, at inCWSpeed
+    // characters per minute with the dash length and the two gaps in dots.
+    // Frees itself when it ends and then clears `slot`.
+    TCWSendThread(CWSendThreadSlot& slot, CWLine& inCWData, std::shared_ptr<CWMailbox> mailbox,
+                  CWClock& clock, std::int32_t inCWSpeed, double inDashLength,
+                  double inDashDotDelay, double inLetterDelay);
+
+    // Speed requested by the speed command; taken over at the next letter gap.
+    std::atomic<std::int32_t> NewCWSpeed;
+    const double DashLength;
+    const double DashDotDelay;
+    const double LetterDelay;
+
+    // An element that starts more than this behind the timeline starts a new
+    // timeline at its own start, so lateness stretches the gap before it and
+    // never shortens the element.
+    static constexpr std::int64_t LateToleranceNs = 1000000;
+
+protected:
+    void Execute() override;
+
+private:
+    void Keying();
+    void ChangeSpeed();
+    void ReadChar();
+    void RequestNextChar();
+    char GetDashDot();
+    void ReadyToRx();
+    void KeyElement(std::int32_t ms);
+    void Gap();
+    void SetSpeedFromMark();
+    void CWSleep(std::int32_t MSec);
+    void CatchUp();
+
+    CWSendThreadSlot& Slot;
+    CWLine& CWData;
+    std::shared_ptr<CWMailbox> Mailbox;
+    CWClock& Clock;
+
+    // Used by the keying thread alone once it runs.
+    std::int32_t CWSpeed;
+    std::string GetCharFromLog;
+    std::string DecodeCharToTX;
+    std::int32_t UpDownSpeed = 0;
+    bool NoSpace = false;
+    std::int32_t FDotLength = 0;
+    std::int32_t FDashLength = 0;
+    std::int32_t FDashDotDelay = 0;
+    std::int32_t FLetterDelay = 0;
+    // The deadline the last sleep ended at: the next one is measured from it.
+    std::int64_t Deadline = 0;
+    // Text was read that has not been answered with a request for more yet.
+    bool RequestPending = false;
+};
+
+// The thread priority of a start command's priority code.
+platform::TThreadPriority GetCWPriority(std::int32_t CWPriority);
+
+// Starts keying `line` unless `slot` holds a keying thread already (then
+// nothing changes and the result is empty); returns the thread started.
+std::shared_ptr<TCWSendThread> StartCWSend(CWSendThreadSlot& slot, CWLine& line,
+                                           std::shared_ptr<CWMailbox> mailbox, std::int32_t CWSpeed,
+                                           double DashLength, double DashDotDelay,
+                                           double LetterDelay, std::int32_t CWPriority,
+                                           CWClock& clock = SystemCWClock());
+
+// Stops the radio's keying thread after its current element and gap and waits
+// for its end; with or without one, the line is off afterwards.
+void StopCWSend(CWSendThreadSlot& slot, CWLine& line);

@@ -1,0 +1,166 @@
+// The keying thread against the real character buffer, fed by a keyboard
+// side in another process, and once on the real clock keying a
+// pseudo-terminal's RTS line.
+
+#include "KeyingFakes.h"
+#include "tests/platform/TestSupport.h"
+
+#include "Utils/CWBuffer.h"
+#include "platform/Timing.h"
+#include "platform/UniqueFd.h"
+#include "server/MorseCode.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <thread>
+
+using namespace keyingtest;
+using namespace testsupport;
+
+namespace {
+
+const std::string E = "\x14";
+
+// The keyboard program's send loop in a child process: each chunk goes into
+// the buffer once it is empty; then it waits for the ready reply and leaves
+// it there. Exit code 0 when the reply came.
+pid_t RunKeyboard(const std::string& id, std::vector<std::string> chunks) {
+    return Fork([id, chunks] {
+        CWBuffer buffer(id);
+        const auto waitFor = [&](auto condition) {
+            for (int i = 0; i < 20000; ++i) {
+                if (condition())
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return false;
+        };
+        for (const std::string& chunk : chunks) {
+            if (!waitFor([&] { return buffer.Read(CWBuffer::KeyboardWaitMs) == ""; }))
+                return 1;
+            buffer.Write(chunk, CWBuffer::KeyboardWaitMs);
+        }
+        return waitFor([&] { return buffer.IsReadyToRx(CWBuffer::KeyboardWaitMs); }) ? 0 : 2;
+    });
+}
+
+// A line on a pseudo-terminal switched like a serial port's RTS. A
+// pseudo-terminal has no modem lines, so the switching is recorded with the
+// time the call returned.
+class PtyLine : public CWLine {
+public:
+    PtyLine() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+        if (master_ && ::grantpt(master_.get()) == 0 && ::unlockpt(master_.get()) == 0)
+            slave_ = platform::UniqueFd(::open(::ptsname(master_.get()), O_RDWR | O_NOCTTY));
+    }
+    bool valid() const { return static_cast<bool>(slave_); }
+    void SetLevel(bool on) override {
+        int bits = TIOCM_RTS;
+        [[maybe_unused]] const int r = ::ioctl(slave_.get(), on ? TIOCMBIS : TIOCMBIC, &bits);
+        std::lock_guard lock(lock_);
+        switches.push_back({platform::MonotonicNs(), on});
+    }
+    std::vector<RecordingLine::Switch> switches;
+
+private:
+    platform::UniqueFd master_;
+    platform::UniqueFd slave_;
+    std::mutex lock_;
+};
+
+} // namespace
+
+TEST(KeyingFromTheBuffer, KeysChunksWrittenByAnotherProcessAndAnswers) {
+    const struct {
+        const char* what;
+        std::vector<std::string> chunks;
+        const char* elements;
+    } cases[] = {
+        {"E, then the end mark", {"E", E}, "+60"},
+        {"'<<' before T", {"<<T", E}, "+120"},
+        {"speed mark 120 with A",
+         {"\x15"
+          "120A",
+          E},
+         "+50 -50 +150"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string id = UniqueName("cwkey");
+        auto buffer = std::make_shared<CWBuffer>(id);
+        ASSERT_TRUE(buffer->mapped());
+        const pid_t keyboard = RunKeyboard(id, c.chunks);
+
+        FakeClock clock;
+        clock.realPause = std::chrono::microseconds(20); // let the other process keep up
+        RecordingLine line(clock);
+        CWSendThreadSlot slot;
+        const auto thread = StartCWSend(slot, line, std::make_shared<CWBufferMailbox>(buffer), 100,
+                                        3.0, 1.0, 3.0, 0, clock);
+        thread->WaitFor();
+        EXPECT_EQ(Join(keyboard), 0) << "the keyboard side saw the ready reply";
+        EXPECT_FALSE(clock.ranAway);
+        EXPECT_EQ(line.Elements(), c.elements);
+        EXPECT_FALSE(line.IsOn());
+        EXPECT_TRUE(buffer->IsReadyToRx(CWBuffer::ServerWaitMs))
+            << "the reply stays until the keyboard side empties the buffer";
+        ASSERT_TRUE(buffer->Clear(CWBuffer::KeyboardWaitMs));
+        EXPECT_EQ(buffer->Read(CWBuffer::KeyboardWaitMs), std::optional<std::string>(""));
+    }
+}
+
+TEST(KeyingFromTheBuffer, KeysAPseudoTerminalOnTheRealClock) {
+    PtyLine line;
+    ASSERT_TRUE(line.valid());
+    const std::string id = UniqueName("cwpty");
+    auto buffer = std::make_shared<CWBuffer>(id);
+    const std::string text = "PARIS";
+    std::vector<std::string> chunks;
+    std::string elements;
+    for (const char c : text) {
+        chunks.emplace_back(1, c);
+        elements += CharToCode(c);
+    }
+    chunks.push_back(E);
+    const pid_t keyboard = RunKeyboard(id, chunks);
+
+    // 600 characters per minute: dot and element gap 10 ms, dash and letter gap 30 ms.
+    CWSendThreadSlot slot;
+    const auto thread =
+        StartCWSend(slot, line, std::make_shared<CWBufferMailbox>(buffer), 600, 3.0, 1.0, 3.0, 3);
+    thread->WaitFor();
+    EXPECT_EQ(Join(keyboard), 0);
+
+    // Edges alternate on and off, one pair per element; the last switch is off.
+    std::vector<RecordingLine::Switch> edges;
+    for (const auto& s : line.switches)
+        if (edges.empty() ? s.on : s.on != edges.back().on)
+            edges.push_back(s);
+    ASSERT_EQ(edges.size(), 2 * elements.size());
+    EXPECT_FALSE(line.switches.back().on);
+
+    // Loose bounds only. An element is never shortened beyond the timeline's
+    // tolerance; a late end of an element may shorten the gap after it (the
+    // next edge stays on its time), so gaps are only bounded above.
+    const double tolerance = 1.5;
+    double nominalTotal = 0;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const double on = (edges[2 * i + 1].at - edges[2 * i].at) / 1e6;
+        const double nominal = elements[i] == '.' ? 10 : 30;
+        EXPECT_GE(on, nominal - tolerance) << "element " << i;
+        EXPECT_LE(on, nominal + 100) << "element " << i;
+        nominalTotal += nominal;
+        if (2 * i + 2 < edges.size()) {
+            const double off = (edges[2 * i + 2].at - edges[2 * i + 1].at) / 1e6;
+            EXPECT_LE(off, 30 + 200) << "gap after element " << i;
+        }
+    }
+    // Element gaps inside the five letters, letter gaps between them.
+    nominalTotal += 10 * (elements.size() - text.size()) + 30 * (text.size() - 1);
+    const double total = (edges.back().at - edges.front().at) / 1e6;
+    EXPECT_GE(total, nominalTotal - tolerance);
+    EXPECT_LE(total, nominalTotal + 500);
+}
