@@ -533,7 +533,9 @@ void EditMoxModel::InsertString(const QString& S, int StartX, int StartY, int En
             WrapLine(UnwrapParagraph(StartY));
     } else {
         int y = StartY;
+        bool endsInBreak = false;
         for (const TextPiece& piece : ExtractLines(S)) {
+            endsInBreak = piece.Break;
             if (y == StartY) {
                 // The length limit may have cut the piece: the break and the
                 // caret follow what actually went in, never past the line's end.
@@ -552,6 +554,9 @@ void EditMoxModel::InsertString(const QString& S, int StartX, int StartY, int En
             ++y;
             ChangeLine(y - 1);
         }
+        // A text that ends in a line break leaves the caret after that break.
+        if (endsInBreak)
+            ++newPos;
         if (FWordWrap) {
             const int first = UnwrapParagraph(StartY);
             WrapLines(first, y - 1 - (StartY - first));
