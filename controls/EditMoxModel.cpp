@@ -252,8 +252,10 @@ void EditMoxModel::SetShowCaret(bool Value) {
 }
 
 int EditMoxModel::TextLength() const {
-    const int last = LastLine();
-    return FStringListAttr.FromPosXYToPos(FStringListAttr.GetLenthAtIndex(last), last);
+    int length = 0;
+    for (const auto& line : FStringListAttr.List())
+        length += line->Count() + (line->LineBreak ? 1 : 0);
+    return length;
 }
 
 TCaretCoord EditMoxModel::PosToPoint(int Pos) const {

@@ -41,8 +41,8 @@ public:
         std::function<void(EditMoxModel* Sender, int OldValue, int NewValue)>;
 
     // The canvas is the line bitmap's: all characters are measured on it.
-    // A derived editor gives it the default font (Font()) itself, since the
-    // font hook cannot reach it from here.
+    // Virtual calls do not reach a derived editor from here, so one whose
+    // canvas keeps a face and size gives it the font itself (SetFont(Font())).
     explicit EditMoxModel(std::unique_ptr<CharAttrCanvas> Canvas);
     virtual ~EditMoxModel();
     EditMoxModel(const EditMoxModel&) = delete;
@@ -234,6 +234,7 @@ protected:
 private:
     // Sets the canvas attributes that new characters take.
     void PrepareNewChars();
+    // Length of Text.
     int TextLength() const;
     int LastLine() const { return FStringListAttr.Count() - 1; }
     TCaretCoord PosToPoint(int Pos) const;
