@@ -1,7 +1,8 @@
 #pragma once
 // TFont: the value type of every "Font" property. It carries a QFont (face,
 // point size, bold, italic, underline, strike-out) plus what the older system
-// kept beside it: the text colour, the pitch and the character set.
+// kept beside it: the text colour, the pitch and the character set. The Vcl
+// namespace also registers the other enumerations that controls publish.
 
 #include "Utils/Colors.h"
 
@@ -18,6 +19,17 @@ Q_FLAG_NS(TFontStyles)
 
 enum TFontPitch { fpDefault, fpVariable, fpFixed };
 Q_ENUM_NS(TFontPitch)
+
+// The enumerations of the text editor's published properties, registered
+// here so that they are saved and read by name like the font's own.
+enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+Q_ENUM_NS(TEditCharCase)
+enum TVerticalAlignment { taAlignTop, taAlignBottom, taVerticalCenter };
+Q_ENUM_NS(TVerticalAlignment)
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+Q_ENUM_NS(TScrollStyle)
+enum TBorderStyle { bsNone, bsSingle };
+Q_ENUM_NS(TBorderStyle)
 
 } // namespace Vcl
 Q_DECLARE_OPERATORS_FOR_FLAGS(Vcl::TFontStyles)

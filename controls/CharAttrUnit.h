@@ -15,11 +15,6 @@
 #include <memory>
 #include <vector>
 
-namespace Vcl {
-enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
-enum TVerticalAlignment { taAlignTop, taAlignBottom, taVerticalCenter };
-} // namespace Vcl
-
 // One character and its attributes.
 struct TCharAttr {
     TColor FontColor = clBlack;
