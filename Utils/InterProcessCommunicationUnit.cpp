@@ -51,16 +51,6 @@ std::uint32_t publishedThreadID(const NamedMapping& map) {
     return error == std::errc() && stop == end ? id : 0;
 }
 
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
 } // namespace
 
 std::string ChannelIDFromPath(std::string_view path) {
@@ -204,7 +194,8 @@ void TIPCCustomMox::ProcessMessage(std::uint32_t Message, std::uint64_t wParam,
             TThread::Synchronize([&] { synch(*this); });
     } catch (...) {
         // The reader goes on: the next message is served as usual.
-        MessageBox("The channel's read event failed: " + describe(std::current_exception()),
+        MessageBox("The channel's read event failed: " +
+                       platform::ExceptionMessage(std::current_exception()),
                    "Error " + FChannelName, MB_OK | MB_ICONERROR);
     }
 }

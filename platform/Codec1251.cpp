@@ -58,6 +58,8 @@ std::optional<char32_t> decodeUtf8(std::string_view s, std::size_t& i) {
     return cp;
 }
 
+} // namespace
+
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -75,8 +77,6 @@ void appendUtf8(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
-
-} // namespace
 
 char32_t cp1251ToUnicode(unsigned char byte) {
     return byte < 0x80 ? byte : kHighHalf[byte - 0x80];

@@ -22,6 +22,9 @@ std::string utf8ToCp1251(std::string_view utf8);
 // Windows-1251 to UTF-8 (the unassigned byte is dropped).
 std::string cp1251ToUtf8(std::string_view bytes);
 
+// Appends the UTF-8 form of a code point.
+void appendUtf8(std::string& out, char32_t codePoint);
+
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool isValidUtf8(std::string_view bytes);
 

@@ -45,16 +45,6 @@ void report(const char* what, const std::string& message) {
     std::fprintf(stderr, "Thread %u: %s: %s\n", GetCurrentThreadId(), what, message.c_str());
 }
 
-std::string messageOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
 bool setNice(std::uint32_t threadId, int nice) {
     sched_param param{};
     if (::sched_setscheduler(static_cast<pid_t>(threadId), SCHED_OTHER, &param) != 0)
@@ -86,6 +76,16 @@ bool applyExactly(std::uint32_t threadId, TThreadPriority priority) {
 }
 
 } // namespace
+
+std::string ExceptionMessage(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
 
 TThreadPriority ApplyThreadPriority(std::uint32_t threadId, TThreadPriority wanted) {
     static std::atomic<bool> told{false};
@@ -138,7 +138,7 @@ void TThread::Run() {
         if (!Terminated())
             Execute();
     } catch (...) {
-        const std::string message = messageOf(std::current_exception());
+        const std::string message = ExceptionMessage(std::current_exception());
         {
             std::lock_guard lock(fatalLock_);
             fatal_ = message;
@@ -149,7 +149,7 @@ void TThread::Run() {
         try {
             Synchronize(OnTerminate);
         } catch (...) {
-            report("exception in end handler", messageOf(std::current_exception()));
+            report("exception in end handler", ExceptionMessage(std::current_exception()));
         }
     }
     tCurrent = nullptr;
@@ -223,7 +223,7 @@ bool TThread::CheckSynchronize() {
             if (call->waited)
                 call->error = std::current_exception();
             else
-                report("exception in queued call", messageOf(std::current_exception()));
+                report("exception in queued call", ExceptionMessage(std::current_exception()));
         }
         std::lock_guard lock(s.lock);
         call->done = true;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -117,6 +118,9 @@ private:
     mutable std::mutex fatalLock_;
     std::string fatal_;
 };
+
+// The message of an exception (its what(), or "unknown exception").
+std::string ExceptionMessage(const std::exception_ptr& error);
 
 // Applies a priority to a kernel thread; returns the priority really applied.
 TThreadPriority ApplyThreadPriority(std::uint32_t threadId, TThreadPriority wanted);
