@@ -2,7 +2,9 @@
 
 #include <QLocale>
 #include <charconv>
+#include <limits>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -94,7 +96,12 @@ std::int32_t TextToInt(const QString& Text) {
     return value > INT32_MAX ? 0 : static_cast<std::int32_t>(value);
 }
 
-bool TryTextToInt(const QString& Text, std::int32_t& Value) {
+namespace {
+
+// The integer syntax shared by the 32- and 64-bit conversions. Hexadecimal
+// text may use all bits of Int; decimal text must fit its signed range.
+template <typename Int> bool tryTextToSigned(const QString& Text, Int& Value) {
+    using Unsigned = std::make_unsigned_t<Int>;
     const qsizetype n = Text.size();
     qsizetype i = 0;
     while (i < n && Text[i] == u' ')
@@ -114,22 +121,32 @@ bool TryTextToInt(const QString& Text, std::int32_t& Value) {
     }
     if (i == n)
         return false;
-    // Hexadecimal text may use all 32 bits; decimal text must fit the signed range.
-    const std::uint64_t limit = base == 16 ? 0xFFFFFFFFull
-                                : negative ? 2147483648ull
-                                           : 2147483647ull;
-    std::uint64_t magnitude = 0;
+    const Unsigned signedMax = static_cast<Unsigned>(std::numeric_limits<Int>::max());
+    const Unsigned limit = base == 16 ? std::numeric_limits<Unsigned>::max()
+                           : negative ? signedMax + 1
+                                      : signedMax;
+    Unsigned magnitude = 0;
     for (; i < n; ++i) {
         const int d = digitValue(Text[i], base);
         if (d < 0)
             return false;
-        magnitude = magnitude * static_cast<unsigned>(base) + static_cast<unsigned>(d);
-        if (magnitude > limit)
+        const auto digit = static_cast<Unsigned>(d);
+        if (magnitude > (limit - digit) / static_cast<Unsigned>(base))
             return false;
+        magnitude = magnitude * static_cast<Unsigned>(base) + digit;
     }
-    const auto bits = static_cast<std::uint32_t>(magnitude);
-    Value = static_cast<std::int32_t>(negative ? 0u - bits : bits);
+    Value = static_cast<Int>(negative ? Unsigned(0) - magnitude : magnitude);
     return true;
+}
+
+} // namespace
+
+bool TryTextToInt(const QString& Text, std::int32_t& Value) {
+    return tryTextToSigned<std::int32_t>(Text, Value);
+}
+
+bool TryTextToInt64(const QString& Text, std::int64_t& Value) {
+    return tryTextToSigned<std::int64_t>(Text, Value);
 }
 
 std::int32_t TextToIntDef(const QString& Text, std::int32_t Default) {

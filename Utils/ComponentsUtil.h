@@ -32,6 +32,9 @@ std::int32_t TextToInt(const QString& Text);
 // does not follow it or the value does not fit.
 bool TryTextToInt(const QString& Text, std::int32_t& Value);
 
+// The same syntax for 64-bit integers (hexadecimal text may use all 64 bits).
+bool TryTextToInt64(const QString& Text, std::int64_t& Value);
+
 // TryTextToInt's value, or Default.
 std::int32_t TextToIntDef(const QString& Text, std::int32_t Default);
 

@@ -4,10 +4,13 @@
 // that every lookup is a binary search. Reads and writes are answered from
 // memory; the file is written back on request or when the store is destroyed.
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <mutex>
 #include <vector>
+
+class QWidget;
 
 // One entry: the key (section, "/", ident) and the value text.
 class TNameValueRec {
@@ -77,6 +80,13 @@ public:
 
     int Count() const { return static_cast<int>(FNameValueRec.size()); }
 
+    // Component properties of a form, named by paths "Component.Property",
+    // kept in the form's section under the keys "Component_Property".
+    // Saving passes every failure on; restoring skips a path whose property
+    // cannot be set. A property without a text form ends either pass there.
+    void SaveCompProp(QWidget* FormOwner, const QStringList& PropList);
+    void RestoreCompProp(QWidget* FormOwner, const QStringList& PropList);
+
 private:
     void SaveToFile(const QString& FileName) const;
     void ParseIniLines(const QString& Text);
@@ -86,4 +96,8 @@ private:
     QString FFileName;
     QString FListItemName;
     mutable std::mutex FLock;
+
+    // The component of the path that SaveCompProp or RestoreCompProp is
+    // handling; not owned.
+    QPointer<QObject> FComponent;
 };

@@ -1,0 +1,97 @@
+#pragma once
+// Thin subclasses of the Qt widgets the forms are built from. Each publishes
+// the properties its form keeps in the settings file ("SpeedEdit.Value",
+// "TopPanel.Height", "Short0Menu.Checked" ...) and those the language file
+// translates, under the older system's names.
+
+#include <QAction>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QSize>
+#include <QSpinBox>
+#include <QString>
+
+// Spin edit of whole numbers.
+class TsSpinEdit : public QSpinBox {
+    Q_OBJECT
+
+    Q_PROPERTY(int Value READ value WRITE setValue)
+    Q_PROPERTY(QString Hint READ toolTip WRITE setToolTip)
+    Q_PROPERTY(int Tag READ Tag WRITE SetTag)
+
+public:
+    using QSpinBox::QSpinBox;
+
+    int Tag() const { return FTag; }
+    void SetTag(int Value) { FTag = Value; }
+
+private:
+    int FTag = 0;
+};
+
+// Spin edit of decimal numbers (two decimals unless set otherwise).
+class TsDecimalSpinEdit : public QDoubleSpinBox {
+    Q_OBJECT
+
+    Q_PROPERTY(double Value READ value WRITE setValue)
+    Q_PROPERTY(QString Hint READ toolTip WRITE setToolTip)
+    Q_PROPERTY(int Tag READ Tag WRITE SetTag)
+
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+
+    int Tag() const { return FTag; }
+    void SetTag(int Value) { FTag = Value; }
+
+private:
+    int FTag = 0;
+};
+
+// Panel. A height or width that is set is also its preferred size, so a
+// layout or a splitter that sizes the panel by its hint keeps it.
+class TsPanel : public QFrame {
+    Q_OBJECT
+
+    Q_PROPERTY(int Width READ width WRITE SetWidth)
+    Q_PROPERTY(int Height READ height WRITE SetHeight)
+    Q_PROPERTY(QString Hint READ toolTip WRITE setToolTip)
+    Q_PROPERTY(int Tag READ Tag WRITE SetTag)
+
+public:
+    using QFrame::QFrame;
+
+    void SetWidth(int Value);
+    void SetHeight(int Value);
+    int Tag() const { return FTag; }
+    void SetTag(int Value) { FTag = Value; }
+
+    QSize sizeHint() const override;
+
+private:
+    // The width and height set through the properties; -1 while unset.
+    QSize FSize{-1, -1};
+    int FTag = 0;
+};
+
+// Menu item. Its check mark changes only when Checked is set: choosing the
+// item does not toggle it (the item's handler decides).
+class TMenuItem : public QAction {
+    Q_OBJECT
+
+    Q_PROPERTY(QString Caption READ text WRITE setText)
+    Q_PROPERTY(bool Checked READ Checked WRITE SetChecked)
+    Q_PROPERTY(QString Hint READ statusTip WRITE setStatusTip)
+    Q_PROPERTY(int Tag READ Tag WRITE SetTag)
+
+public:
+    explicit TMenuItem(QObject* AOwner = nullptr);
+
+    bool Checked() const { return FChecked; }
+    void SetChecked(bool Value);
+    int Tag() const { return FTag; }
+    void SetTag(int Value) { FTag = Value; }
+
+private:
+    bool FChecked = false;
+    int FTag = 0;
+};
