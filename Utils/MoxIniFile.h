@@ -4,12 +4,19 @@
 // that every lookup is a binary search. Reads and writes are answered from
 // memory; the file is written back on request or when the store is destroyed.
 
+#include "Utils/FontValue.h"
+#include "Utils/Types.h"
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
+class QComboBox;
+class QListWidget;
+class QPlainTextEdit;
 class QWidget;
 
 // One entry: the key (section, "/", ident) and the value text.
@@ -87,10 +94,110 @@ public:
     void SaveCompProp(QWidget* FormOwner, const QStringList& PropList);
     void RestoreCompProp(QWidget* FormOwner, const QStringList& PropList);
 
+    // --- Typed values, lists and controls -------------------------------------
+    // Every reader gives its Default for an absent entry (none, or an empty
+    // value) and for text that does not convert; none of them throws. The
+    // integer readers show a bad value under the caption "Error!" when asked.
+
+    // The value with one pair of enclosing double quotes removed.
+    QString ReadStringWithoutMarks(const QString& Section, const QString& Ident,
+                                   const QString& Default) const;
+    // Character 0 is stored as the empty text.
+    void WriteChar(const QString& Section, const QString& Ident, QChar Value);
+    QChar ReadChar(const QString& Section, const QString& Ident, QChar Default) const;
+
+    // Decimal text; read back in the integer syntax of the settings file
+    // (leading blanks, a sign, decimal or "$"/"0x" hexadecimal digits).
+    void WriteInteger(const QString& Section, const QString& Ident, std::int32_t Value);
+    std::int32_t ReadInteger(const QString& Section, const QString& Ident, std::int32_t Default,
+                             bool OutExceptInfo = false) const;
+    void WriteInt64(const QString& Section, const QString& Ident, std::int64_t Value);
+    std::int64_t ReadInt64(const QString& Section, const QString& Ident, std::int64_t Default,
+                           bool OutExceptInfo = false) const;
+    void WriteUInt64(const QString& Section, const QString& Ident, std::uint64_t Value);
+    std::uint64_t ReadUInt64(const QString& Section, const QString& Ident, std::uint64_t Default,
+                             bool OutExceptInfo = false) const;
+    // The value is bare hexadecimal digits; anything else is shown and gives Default.
+    std::int32_t ReadIntegerHex(const QString& Section, const QString& Ident,
+                                std::int32_t Default) const;
+
+    // A colour identifier ("clBlack") or "$" with eight hexadecimal digits.
+    void WriteColor(const QString& Section, const QString& Ident, TColor Value);
+    TColor ReadColor(const QString& Section, const QString& Ident, TColor Default) const;
+    // "True" or "False"; read as "1"/"0", a number (zero is False) or the words.
+    void WriteBool(const QString& Section, const QString& Ident, bool Value);
+    bool ReadBool(const QString& Section, const QString& Ident, bool Default) const;
+    // Up to 15 significant digits with the locale's decimal separator; read
+    // leniently (TextToFloatDef).
+    void WriteFloat(const QString& Section, const QString& Ident, double Value);
+    double ReadFloat(const QString& Section, const QString& Ident, double Default) const;
+    // The font text of FontToText. Reading applies the stored text to SetFont,
+    // or DefFont's when there is no entry; an empty value changes nothing, and a
+    // text that does not convert gives SetFont DefFont's attributes.
+    void WriteFont(const QString& Section, const QString& Ident, const TFont& Font);
+    void ReadFont(TFont& SetFont, const QString& Section, const QString& Ident,
+                  const TFont& DefFont) const;
+    // "[Left,Top,Right,Bottom]" and "[X,Y]"; read field by field.
+    void WriteRect(const QString& Section, const QString& Ident, const TRect& Value);
+    TRect ReadRect(const QString& Section, const QString& Ident, const TRect& Default) const;
+    void WritePoint(const QString& Section, const QString& Ident, const TPoint& Value);
+    TPoint ReadPoint(const QString& Section, const QString& Ident, const TPoint& Default) const;
+
+    // A whole list as one value, its line breaks replaced by Delim; the list
+    // passed is changed to what is stored. A plain list stores a Delim and a
+    // CR LF after its last line; a memo's text has no trailing Delim.
+    void WriteStringsToString(QStringList& Strings, const QString& Section, const QString& Ident,
+                              const QString& Delim);
+    void WriteStringsToString(QPlainTextEdit& Memo, const QString& Section, const QString& Ident,
+                              const QString& Delim);
+    // The lines of one value, Delim marking the line breaks.
+    void ReadStringToStrings(QStringList& Strings, const QString& Section, const QString& Ident,
+                             const QString& Default, const QString& Delim) const;
+    void ReadStringToStrings(QPlainTextEdit& Memo, const QString& Section, const QString& Ident,
+                             const QString& Default, const QString& Delim) const;
+
+    // A list under numbered keys: Ident holds the count, Ident + "0" … the items.
+    // Replaces the stored list; Form, when given, shows the progress in its title.
+    void WriteList(const QString& Section, const QString& Ident, const QStringList& List,
+                   QWidget* Form = nullptr);
+    // Adds the stored items to List (after clearing it unless Append), or the
+    // lines of Default (when given) if the section has no entry at all, or if
+    // nothing is stored, List is empty and UseDefaultIfEmpty.
+    void ReadListParam(const QString& Section, const QString& Ident, bool Append, QStringList& List,
+                       const QStringList* Default, bool UseDefaultIfEmpty) const;
+    void ReadClearList(const QString& Section, const QString& Ident, QStringList& List,
+                       const QStringList* Default, bool UseDefaultIfEmpty) const;
+    void ReadList(const QString& Section, const QString& Ident, QStringList& List,
+                  const QStringList* Default, bool UseDefaultIfEmpty) const;
+
+    // Combo and check-list boxes (main thread). A drop-down list (a combo box
+    // that is not editable) selects the item with the stored text, letters in
+    // any case, or the first item when FirstIfNotFound; an editable one takes
+    // the text as it is. There is no writer: store the text with WriteString.
+    QString ReadComboBox(const QString& Section, const QString& Ident, const QString& Default,
+                         QComboBox& ComboBox, bool FirstIfNotFound) const;
+    // The texts of the checked items as a list; returns how many are checked.
+    int WriteCheckListBox(const QString& Section, const QString& Ident,
+                          const QListWidget& CheckList);
+    // Checks the items named by the stored texts (letters in any case), leaving
+    // the others as they are; returns how many stored texts matched an item.
+    int ReadCheckListBox(const QString& Section, const QString& Ident,
+                         QListWidget& CheckList) const;
+    // Checks the items equal to stored numbers once the first
+    // SourceDecimalSeparator of each is replaced by the locale's separator.
+    void ReadFloatCheckListBox(const QString& Section, const QString& Ident, QListWidget& CheckList,
+                               QChar SourceDecimalSeparator) const;
+
 private:
     void SaveToFile(const QString& FileName) const;
     void ParseIniLines(const QString& Text);
     void SortEntries();
+    // Shows "Section,Ident = Value" under the caption "Error!".
+    static void ReportBadValue(const QString& Section, const QString& Ident, const QString& Value);
+    // Deletes Ident + "0" … Ident + (Count - 1), as far as they exist.
+    void DeleteNumberedKeys(const QString& Section, const QString& Ident, std::int64_t Count);
+    // The number of entries of Section.
+    int SectionSize(const QString& Section) const;
 
     std::vector<TNameValueRec> FNameValueRec;
     QString FFileName;
@@ -101,3 +208,12 @@ private:
     // handling; not owned.
     QPointer<QObject> FComponent;
 };
+
+// "[Left,Top,Right,Bottom]" and "[X,Y]".
+QString RectToText(const TRect& Value);
+QString PointToText(const TPoint& Value);
+// Reads those forms: one pair of brackets ("(", "[" or "{" with ")", "]" or
+// "}") is dropped, then each field before a comma converts with its own
+// fallback from Default; text after the last needed comma sets the last field.
+TRect TextToRect(const QString& Text, const TRect& Default);
+TPoint TextToPoint(const QString& Text, const TPoint& Default);

@@ -1,0 +1,220 @@
+#include "Utils/UtilsForms.h"
+
+#include "platform/MessageBox.h"
+#include "platform/Thread.h"
+#include "platform/ThreadQueue.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QWidget>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Button sets and answers of the message-box flags beyond those of platform/MessageBox.h.
+constexpr unsigned kButtonMask = 0xF;
+constexpr unsigned kIconMask = 0xF0;
+constexpr unsigned kAbortRetryIgnore = 0x2;
+constexpr unsigned kRetryCancel = 0x5;
+constexpr int kIdAbort = 3;
+constexpr int kIdRetry = 4;
+constexpr int kIdIgnore = 5;
+
+// What one call of MSG needs; shared, so that it outlives a call that does not wait.
+struct TMsgRecord {
+    QString Text;
+    QString Caption;
+    unsigned Flags = 0;
+    std::atomic<int> res{0};
+};
+
+QMessageBox::StandardButtons buttonsOf(unsigned flags) {
+    switch (flags & kButtonMask) {
+    case platform::MB_OKCANCEL:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case kAbortRetryIgnore:
+        return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case platform::MB_YESNOCANCEL:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case platform::MB_YESNO:
+        return QMessageBox::Yes | QMessageBox::No;
+    case kRetryCancel:
+        return QMessageBox::Retry | QMessageBox::Cancel;
+    default:
+        return QMessageBox::Ok;
+    }
+}
+
+QMessageBox::Icon iconOf(unsigned flags) {
+    switch (flags & kIconMask) {
+    case platform::MB_ICONERROR:
+        return QMessageBox::Critical;
+    case platform::MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case platform::MB_ICONWARNING:
+        return QMessageBox::Warning;
+    case platform::MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+int answerOf(QMessageBox::StandardButton button) {
+    switch (button) {
+    case QMessageBox::Ok:
+        return platform::IDOK;
+    case QMessageBox::Cancel:
+        return platform::IDCANCEL;
+    case QMessageBox::Abort:
+        return kIdAbort;
+    case QMessageBox::Retry:
+        return kIdRetry;
+    case QMessageBox::Ignore:
+        return kIdIgnore;
+    case QMessageBox::Yes:
+        return platform::IDYES;
+    case QMessageBox::No:
+        return platform::IDNO;
+    default:
+        return 0;
+    }
+}
+
+// Shows the box on the main thread and returns the answer.
+int ShowMsgBox(const TMsgRecord& record) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        // No window system (yet or any more): the message still reaches the operator's log.
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(record.Caption),
+                     qUtf8Printable(record.Text));
+        return 0;
+    }
+    QMessageBox box(iconOf(record.Flags), record.Caption, record.Text, buttonsOf(record.Flags));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.show();
+    box.raise();
+    box.activateWindow();
+    box.exec();
+    return answerOf(box.standardButton(box.clickedButton()));
+}
+
+// Eats the show events of the object it filters.
+class TShowEventBlocker : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Show; }
+};
+
+// "ttyS10" after "ttyS2": names compare by their stem, then by the number at their end.
+bool naturalLess(const QString& a, const QString& b) {
+    const auto split = [](const QString& name) {
+        qsizetype digits = name.size();
+        while (digits > 0 && name[digits - 1].isDigit())
+            --digits;
+        return std::pair(name.left(digits), name.mid(digits).toULongLong());
+    };
+    return split(a) < split(b);
+}
+
+} // namespace
+
+int MSG(const QString& Text, const QString& Caption, unsigned Flags, bool Wait) {
+    auto record = std::make_shared<TMsgRecord>();
+    record->Text = Text;
+    record->Caption = Caption;
+    record->Flags =
+        Flags | platform::MB_SYSTEMMODAL | platform::MB_SETFOREGROUND | platform::MB_TOPMOST;
+    if (platform::IsMainThread())
+        return ShowMsgBox(*record);
+    const auto show = [record] { record->res = ShowMsgBox(*record); };
+    if (!Wait) {
+        platform::TThread::Queue(show);
+        return 0;
+    }
+    platform::TThread::Synchronize(show);
+    return record->res;
+}
+
+QSocketNotifier* InstallSynchronizeNotifier(QCoreApplication& app) {
+    auto* notifier =
+        new QSocketNotifier(platform::TThread::SyncEvent(), QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                     [] { platform::TThread::CheckSynchronize(); });
+    return notifier;
+}
+
+void InstallMsgAsMessageBoxHandler() {
+    platform::SetMessageBoxHandler(
+        [](const std::string& text, const std::string& caption, unsigned flags) {
+            return MSG(QString::fromStdString(text), QString::fromStdString(caption), flags, true);
+        });
+}
+
+void SetFormStyleKeep(QWidget& Form, TFormStyle Style) {
+    const bool onTop = Style == fsStayOnTop;
+    if (Form.windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
+        return;
+    // Changing the flags hides a visible window; showing it again must not
+    // count as the form being shown.
+    TShowEventBlocker blocker;
+    Form.installEventFilter(&blocker);
+    const bool visible = Form.isVisible();
+    Form.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (visible)
+        Form.show();
+    Form.removeEventFilter(&blocker);
+}
+
+void ToggleStayOnTop(QWidget& Form, QAction& Item) {
+    Item.setCheckable(true);
+    Item.setChecked(!Item.isChecked());
+    const bool checked = Item.isChecked();
+    SetFormStyleKeep(Form, checked ? fsStayOnTop : fsNormal);
+    for (const char* name : {"OntopMenu", "OntopMenuCaptionPanel"}) {
+        if (auto* action = Form.findChild<QAction*>(QString::fromLatin1(name))) {
+            action->setCheckable(true);
+            action->setChecked(checked);
+        }
+    }
+}
+
+QStringList SerialPortNames(const QString& TtyClassFolder) {
+    const QDir folder(TtyClassFolder);
+    QStringList names;
+    for (const QString& name :
+         folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString entry = folder.filePath(name);
+        if (!QFileInfo::exists(entry + QStringLiteral("/device/driver")))
+            continue;
+        if (name.startsWith(QStringLiteral("ttyS"))) {
+            // Every 8250 port the kernel reserves is listed; type 0 marks one without a UART.
+            QFile type(entry + QStringLiteral("/type"));
+            bool known = false;
+            if (type.open(QIODevice::ReadOnly))
+                known = QString::fromLatin1(type.readAll()).trimmed().toInt() != 0;
+            if (!known)
+                continue;
+        }
+        names.append(name);
+    }
+    std::sort(names.begin(), names.end(), naturalLess);
+    return names;
+}
+
+void FillComPortList(QStringList& Strings, bool FromSystem) {
+    Strings.clear();
+    if (FromSystem) {
+        Strings = SerialPortNames(QStringLiteral("/sys/class/tty"));
+        return;
+    }
+    for (int i = 0; i < 30; ++i)
+        Strings.append(QStringLiteral("ttyS%1").arg(i));
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The Qt half of the unit Utils: the message box that any thread may call, the
+// hooks that let the Qt main loop serve synchronized calls and route the
+// message boxes of Qt-free code through MSG, two form-style helpers and the
+// list of serial ports.
+
+#include <QString>
+#include <QStringList>
+
+class QAction;
+class QCoreApplication;
+class QSocketNotifier;
+class QWidget;
+
+// Shows a message box on the main thread and returns the button pressed
+// (IDOK, IDYES …). Flags are message-box flags (buttons and icon); every box
+// is application-modal, on top and brought to the front. From another thread
+// with Wait the caller blocks until the box is closed; without Wait it returns
+// 0 at once and the box appears when the main thread next serves synchronized
+// calls. On the main thread the box is always shown at once.
+int MSG(const QString& Text, const QString& Caption, unsigned Flags, bool Wait);
+
+// Makes the Qt event loop of app serve synchronized calls of worker threads
+// (a notifier on the synchronize event, owned by app).
+QSocketNotifier* InstallSynchronizeNotifier(QCoreApplication& app);
+
+// Sends every message box of Qt-free code through MSG, waiting for the answer.
+void InstallMsgAsMessageBoxHandler();
+
+enum TFormStyle { fsNormal = 0, fsStayOnTop = 3 };
+
+// Switches Form between normal and stay-on-top without running its show
+// handler (its showEvent and the show-event filters installed before this
+// call) again; a visible form stays visible.
+void SetFormStyleKeep(QWidget& Form, TFormStyle Style);
+
+// Inverts Item's check mark, makes Form stay on top while it is checked, and
+// gives the same mark to Form's actions named "OntopMenu" and
+// "OntopMenuCaptionPanel" when it has them. Qt toggles a checkable action
+// itself before it emits triggered(), so call this from a handler that did not
+// come through such a toggle (or undo it first).
+void ToggleStayOnTop(QWidget& Form, QAction& Item);
+
+// Fills Strings with the serial ports of this machine (FromSystem): the
+// entries of /sys/class/tty that have a device driver, without the 8250-type
+// ports ("ttyS…") whose UART is unknown, in natural order. Without FromSystem
+// the fixed names "ttyS0" … "ttyS29".
+void FillComPortList(QStringList& Strings, bool FromSystem);
+
+// The serial ports found under a tty class folder laid out like /sys/class/tty.
+QStringList SerialPortNames(const QString& TtyClassFolder);

@@ -1,0 +1,284 @@
+#include "Utils/UtilsForms.h"
+
+#include "TempFolder.h"
+#include "Utils/Utils_Wait_Functions.h"
+#include "platform/MessageBox.h"
+#include "platform/UniqueFd.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+QString Q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// Watches the main thread's event loop (a box's own loop included) for a
+// message box, notes what it shows and presses one of its buttons.
+class BoxCloser {
+public:
+    struct Seen {
+        QString text;
+        QString caption;
+        QMessageBox::Icon icon;
+        bool onTop;
+        Qt::WindowModality modality;
+    };
+
+    explicit BoxCloser(QMessageBox::StandardButton press) {
+        QObject::connect(&Timer, &QTimer::timeout, [this, press] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (box == nullptr || !box->isVisible())
+                    continue;
+                seen.push_back({box->text(), box->windowTitle(), box->icon(),
+                                box->windowFlags().testFlag(Qt::WindowStaysOnTopHint),
+                                box->windowModality()});
+                box->button(press)->click();
+            }
+        });
+        Timer.start(10);
+    }
+
+    std::vector<Seen> seen;
+
+private:
+    QTimer Timer;
+};
+
+int visibleBoxes() {
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        count += qobject_cast<QMessageBox*>(widget) != nullptr && widget->isVisible();
+    return count;
+}
+
+class Event {
+public:
+    void set() {
+        const std::uint64_t one = 1;
+        ASSERT_EQ(::write(Fd.get(), &one, sizeof one), static_cast<ssize_t>(sizeof one));
+    }
+    HANDLE handle() const { return Fd.get(); }
+
+private:
+    UniqueFd Fd{::eventfd(0, EFD_CLOEXEC)};
+};
+
+TEST(Msg, FromAWorkerWhileTheMainThreadWaitsReturnsTheAnswer) {
+    BoxCloser closer(QMessageBox::No);
+    Event done;
+    std::atomic<int> answer{-1};
+    std::thread worker([&] {
+        answer = MSG(Q("Can not open FileMapping!"), Q("Error!"), MB_YESNO | MB_ICONERROR, true);
+        done.set();
+    });
+    const std::uint32_t waited = WaitEventMox(done.handle(), 60000);
+    worker.join();
+    EXPECT_EQ(waited, WAIT_OBJECT_0);
+    EXPECT_EQ(answer, IDNO);
+    ASSERT_EQ(closer.seen.size(), 1u);
+    EXPECT_EQ(closer.seen[0].text, Q("Can not open FileMapping!"));
+    EXPECT_EQ(closer.seen[0].caption, Q("Error!"));
+    EXPECT_EQ(closer.seen[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(closer.seen[0].onTop);
+    EXPECT_EQ(closer.seen[0].modality, Qt::ApplicationModal);
+}
+
+TEST(Msg, WithoutWaitingReturnsAtOnceAndTheBoxComesLater) {
+    std::atomic<int> answer{-1};
+    std::thread worker(
+        [&] { answer = MSG(Q("Unable to run Keymoxd"), Q("Error!"), MB_OK, false); });
+    worker.join(); // the main thread serves nothing meanwhile, so no box can hold it up
+    EXPECT_EQ(answer, 0);
+
+    EXPECT_EQ(visibleBoxes(), 0);
+    BoxCloser closer(QMessageBox::Ok);
+    EXPECT_TRUE(TThread::CheckSynchronize());
+    ASSERT_EQ(closer.seen.size(), 1u);
+    EXPECT_EQ(closer.seen[0].text, Q("Unable to run Keymoxd"));
+    EXPECT_EQ(closer.seen[0].icon, QMessageBox::NoIcon);
+}
+
+TEST(Msg, OnTheMainThreadShowsTheBoxAtOnce) {
+    struct Case {
+        unsigned flags;
+        QMessageBox::StandardButton press;
+        int answer;
+        QMessageBox::Icon icon;
+    } cases[] = {
+        {MB_OK, QMessageBox::Ok, IDOK, QMessageBox::NoIcon},
+        {MB_OKCANCEL | MB_ICONWARNING, QMessageBox::Cancel, IDCANCEL, QMessageBox::Warning},
+        {MB_YESNOCANCEL | MB_ICONQUESTION, QMessageBox::Yes, IDYES, QMessageBox::Question},
+        {MB_YESNO | MB_ICONINFORMATION, QMessageBox::No, IDNO, QMessageBox::Information},
+    };
+    for (const Case& c : cases) {
+        BoxCloser closer(c.press);
+        EXPECT_EQ(MSG(Q("text"), Q("caption"), c.flags, false), c.answer) << c.flags;
+        ASSERT_EQ(closer.seen.size(), 1u) << c.flags;
+        EXPECT_EQ(closer.seen[0].icon, c.icon) << c.flags;
+    }
+}
+
+TEST(Msg, ServesTheMessageBoxesOfQtFreeCodeFromTheEventLoop) {
+    QSocketNotifier* notifier = InstallSynchronizeNotifier(*qApp);
+    InstallMsgAsMessageBoxHandler();
+    BoxCloser closer(QMessageBox::Cancel);
+    QEventLoop loop;
+    std::atomic<int> answer{-1};
+    std::thread worker([&] {
+        answer = platform::MessageBox("Port busy", "Error!", MB_OKCANCEL);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    worker.join();
+    SetMessageBoxHandler({});
+    delete notifier;
+    EXPECT_EQ(answer, IDCANCEL);
+    ASSERT_EQ(closer.seen.size(), 1u);
+    EXPECT_EQ(closer.seen[0].text, Q("Port busy"));
+}
+
+// A form that counts how often it is shown.
+class ShowCounter : public QWidget {
+public:
+    int shown = 0;
+
+protected:
+    void showEvent(QShowEvent*) override { ++shown; }
+};
+
+TEST(FormStyle, SetFormStyleKeepDoesNotRunTheShowHandler) {
+    ShowCounter form;
+    form.show();
+    ASSERT_EQ(form.shown, 1);
+    SetFormStyleKeep(form, fsStayOnTop);
+    EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.shown, 1);
+    SetFormStyleKeep(form, fsNormal);
+    EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.shown, 1);
+    // The handler is there again for the next real show.
+    form.hide();
+    form.show();
+    EXPECT_EQ(form.shown, 2);
+
+    ShowCounter hidden;
+    SetFormStyleKeep(hidden, fsStayOnTop);
+    EXPECT_TRUE(hidden.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(hidden.isVisible());
+}
+
+TEST(FormStyle, ToggleStayOnTopFollowsTheItemAndMarksTheFormsMenus) {
+    ShowCounter form;
+    auto* ontop = new QAction(&form);
+    ontop->setObjectName(Q("OntopMenu"));
+    auto* panelMenu = new QAction(new QWidget(&form)); // found among children's children too
+    panelMenu->setObjectName(Q("OntopMenuCaptionPanel"));
+    QAction clicked;
+    form.show();
+
+    ToggleStayOnTop(form, clicked);
+    EXPECT_TRUE(clicked.isChecked());
+    EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(ontop->isChecked());
+    EXPECT_TRUE(panelMenu->isChecked());
+    ToggleStayOnTop(form, *ontop);
+    EXPECT_FALSE(ontop->isChecked());
+    EXPECT_FALSE(panelMenu->isChecked());
+    EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(form.shown, 1);
+
+    QWidget plain;
+    QAction item;
+    ToggleStayOnTop(plain, item);
+    EXPECT_TRUE(plain.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+// The serial ports under /sys/class/tty, found through the driver links:
+// every tty with a device that has a driver, but 8250 ports only with a UART.
+QStringList expectedPorts() {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator("/sys/class/tty")) {
+        std::error_code error;
+        if (!fs::is_symlink(entry.path() / "device" / "driver", error))
+            continue;
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("ttyS", 0) == 0) {
+            int type = 0;
+            std::ifstream(entry.path() / "type") >> type;
+            if (type == 0)
+                continue;
+        }
+        names.push_back(name);
+    }
+    QStringList ports;
+    for (const std::string& name : names)
+        ports.append(QString::fromStdString(name));
+    return ports;
+}
+
+TEST(ComPortList, ListsThisMachinesSerialPorts) {
+    QStringList ports{Q("stale")};
+    FillComPortList(ports, true);
+    QStringList sorted = ports;
+    sorted.sort();
+    QStringList expected = expectedPorts();
+    expected.sort();
+    EXPECT_EQ(sorted, expected);
+    for (const QString& port : ports)
+        EXPECT_TRUE(std::filesystem::exists("/dev/" + port.toStdString())) << port.toStdString();
+
+    FillComPortList(ports, false);
+    ASSERT_EQ(ports.size(), 30);
+    EXPECT_EQ(ports.front(), Q("ttyS0"));
+    EXPECT_EQ(ports.back(), Q("ttyS29"));
+}
+
+TEST(ComPortList, LeavesOutTtysWithoutDriverOrUart) {
+    namespace fs = std::filesystem;
+    TempFolder root;
+    fs::create_directories(root.path() / "drivers" / "serial");
+    const auto tty = [&](const std::string& name, bool driver, const char* type) {
+        fs::create_directories(root.path() / "tty" / name / "device");
+        if (driver)
+            fs::create_directory_symlink(root.path() / "drivers" / "serial",
+                                         root.path() / "tty" / name / "device" / "driver");
+        if (type != nullptr)
+            writeBytes(root / ("tty/" + name + "/type"), type);
+    };
+    tty("ttyS0", true, "4\n");
+    tty("ttyS1", true, "0\n");   // reserved 8250 port without a UART
+    tty("ttyS2", false, "4\n");  // no driver
+    tty("ttyS3", true, nullptr); // type unknown
+    tty("ttyS10", true, "4\n");
+    tty("ttyUSB0", true, nullptr);
+    tty("ttyACM0", true, nullptr);
+    tty("tty1", false, nullptr); // virtual console
+    fs::create_directories(root.path() / "tty" / "console");
+    EXPECT_EQ(SerialPortNames(QString::fromStdString(root / "tty")),
+              (QStringList{Q("ttyACM0"), Q("ttyS0"), Q("ttyS10"), Q("ttyUSB0")}));
+    EXPECT_TRUE(SerialPortNames(QString::fromStdString(root / "missing")).isEmpty());
+}
+
+} // namespace
