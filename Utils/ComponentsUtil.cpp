@@ -12,17 +12,6 @@ bool isDelimiter(QChar c, const TSysCharSet& delimiters) {
     return c.unicode() <= 0xFF && delimiters.test(c.unicode());
 }
 
-// Trims blanks and control characters at both ends.
-QString trimmed(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first].unicode() <= 0x20)
-        ++first;
-    while (last > first && text[last - 1].unicode() <= 0x20)
-        --last;
-    return text.mid(first, last - first);
-}
-
 int digitValue(QChar c, int base) {
     const char16_t u = c.unicode();
     int value = 99;
@@ -40,6 +29,16 @@ std::u16string_view units(const QString& text) {
 }
 
 } // namespace
+
+QString TrimBlanks(const QString& text) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first].unicode() <= 0x20)
+        ++first;
+    while (last > first && text[last - 1].unicode() <= 0x20)
+        --last;
+    return text.mid(first, last - first);
+}
 
 TSysCharSet CharSet(std::string_view chars) {
     TSysCharSet set;
@@ -98,9 +97,11 @@ std::int32_t TextToInt(const QString& Text) {
 
 namespace {
 
-// The integer syntax shared by the 32- and 64-bit conversions. Hexadecimal
-// text may use all bits of Int; decimal text must fit its signed range.
-template <typename Int> bool tryTextToSigned(const QString& Text, Int& Value) {
+// The integer syntax shared by the conversions: leading blanks, a sign, then
+// decimal digits, or hexadecimal digits after "$", "x", "X", "0x" or "0X".
+// Hexadecimal text may use all bits of Int; decimal text must fit its range;
+// unsigned types take no "-".
+template <typename Int> bool tryTextToInteger(const QString& Text, Int& Value) {
     using Unsigned = std::make_unsigned_t<Int>;
     const qsizetype n = Text.size();
     qsizetype i = 0;
@@ -111,6 +112,8 @@ template <typename Int> bool tryTextToSigned(const QString& Text, Int& Value) {
         negative = Text[i] == u'-';
         ++i;
     }
+    if (negative && !std::numeric_limits<Int>::is_signed)
+        return false;
     int base = 10;
     if (i < n && (Text[i] == u'$' || Text[i] == u'x' || Text[i] == u'X')) {
         base = 16;
@@ -121,10 +124,10 @@ template <typename Int> bool tryTextToSigned(const QString& Text, Int& Value) {
     }
     if (i == n)
         return false;
-    const Unsigned signedMax = static_cast<Unsigned>(std::numeric_limits<Int>::max());
+    const Unsigned max = static_cast<Unsigned>(std::numeric_limits<Int>::max());
     const Unsigned limit = base == 16 ? std::numeric_limits<Unsigned>::max()
-                           : negative ? signedMax + 1
-                                      : signedMax;
+                           : negative ? max + 1
+                                      : max;
     Unsigned magnitude = 0;
     for (; i < n; ++i) {
         const int d = digitValue(Text[i], base);
@@ -142,11 +145,15 @@ template <typename Int> bool tryTextToSigned(const QString& Text, Int& Value) {
 } // namespace
 
 bool TryTextToInt(const QString& Text, std::int32_t& Value) {
-    return tryTextToSigned<std::int32_t>(Text, Value);
+    return tryTextToInteger<std::int32_t>(Text, Value);
 }
 
 bool TryTextToInt64(const QString& Text, std::int64_t& Value) {
-    return tryTextToSigned<std::int64_t>(Text, Value);
+    return tryTextToInteger<std::int64_t>(Text, Value);
+}
+
+bool TryTextToUInt64(const QString& Text, std::uint64_t& Value) {
+    return tryTextToInteger<std::uint64_t>(Text, Value);
 }
 
 std::int32_t TextToIntDef(const QString& Text, std::int32_t Default) {
@@ -293,7 +300,7 @@ void TextToFont(const QString& Text, TFont& Font) {
     int position = 1;
     int field = 0;
     while (position <= Text.size()) {
-        const QString value = trimmed(NextToken(Text, position, delimiters));
+        const QString value = TrimBlanks(NextToken(Text, position, delimiters));
         switch (++field) {
         case 1:
             if (!value.isEmpty())

@@ -34,6 +34,10 @@ bool TryTextToInt(const QString& Text, std::int32_t& Value);
 
 // The same syntax for 64-bit integers (hexadecimal text may use all 64 bits).
 bool TryTextToInt64(const QString& Text, std::int64_t& Value);
+bool TryTextToUInt64(const QString& Text, std::uint64_t& Value);
+
+// The text without blanks and control characters at either end.
+QString TrimBlanks(const QString& text);
 
 // TryTextToInt's value, or Default.
 std::int32_t TextToIntDef(const QString& Text, std::int32_t Default);

@@ -19,76 +19,12 @@
 
 namespace {
 
-// Trims blanks and control characters at both ends.
-QString trimmedText(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first].unicode() <= 0x20)
-        ++first;
-    while (last > first && text[last - 1].unicode() <= 0x20)
-        --last;
-    return text.mid(first, last - first);
-}
-
-int hexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
-// The integer syntax of the settings file for 64-bit values: leading blanks, a
-// sign, then decimal digits, or hexadecimal digits after "$", "x", "X", "0x"
-// or "0X" (which may use all 64 bits), and nothing after them. Unsigned values
-// take no "-".
-template <class T> bool tryTextToInteger(const QString& Text, T& Value) {
-    constexpr bool isSigned = std::numeric_limits<T>::is_signed;
-    const qsizetype n = Text.size();
-    qsizetype i = 0;
-    while (i < n && Text[i] == u' ')
-        ++i;
-    bool negative = false;
-    if (i < n && (Text[i] == u'+' || Text[i] == u'-')) {
-        negative = Text[i] == u'-';
-        ++i;
-    }
-    if (negative && !isSigned)
-        return false;
-    unsigned base = 10;
-    if (i < n && (Text[i] == u'$' || Text[i] == u'x' || Text[i] == u'X')) {
-        base = 16;
-        ++i;
-    } else if (i + 1 < n && Text[i] == u'0' && (Text[i + 1] == u'x' || Text[i + 1] == u'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i == n)
-        return false;
-    constexpr std::uint64_t allBits = std::numeric_limits<std::uint64_t>::max();
-    constexpr std::uint64_t maxPositive = static_cast<std::uint64_t>(std::numeric_limits<T>::max());
-    const std::uint64_t limit = base == 16 ? allBits : negative ? maxPositive + 1 : maxPositive;
-    std::uint64_t magnitude = 0;
-    for (; i < n; ++i) {
-        const int d = hexDigit(Text[i].unicode());
-        if (d < 0 || static_cast<unsigned>(d) >= base)
-            return false;
-        if (magnitude > (limit - static_cast<unsigned>(d)) / base)
-            return false;
-        magnitude = magnitude * base + static_cast<unsigned>(d);
-    }
-    Value = static_cast<T>(negative ? 0 - magnitude : magnitude);
-    return true;
-}
-
 // A number as the older system's text-to-Boolean conversion reads it: blanks
 // around, a sign, digits with the locale's decimal separator, an exponent.
 bool tryTextToNumber(const QString& Text, double& Value) {
     const QString separator = QLocale().decimalPoint();
     std::string text;
-    for (const QChar c : trimmedText(Text)) {
+    for (const QChar c : TrimBlanks(Text)) {
         if (separator.size() == 1 && c == separator[0])
             text += '.';
         else if (c == u'.' || c.unicode() > 0x7F)
@@ -158,7 +94,7 @@ bool takeField(QString& Text, std::int32_t& Field, std::int32_t Fallback) {
     const qsizetype comma = Text.indexOf(u',');
     if (comma < 0)
         return false;
-    Field = TextToIntDef(trimmedText(Text.left(comma)), Fallback);
+    Field = TextToIntDef(TrimBlanks(Text.left(comma)), Fallback);
     Text.remove(0, comma + 1);
     return true;
 }
@@ -250,7 +186,7 @@ std::int64_t TMoxIniFile::ReadInt64(const QString& Section, const QString& Ident
                                     std::int64_t Default, bool OutExceptInfo) const {
     const QString value = ReadString(Section, Ident, QString());
     std::int64_t result = Default;
-    if (!value.isEmpty() && !tryTextToInteger(value, result)) {
+    if (!value.isEmpty() && !TryTextToInt64(value, result)) {
         if (OutExceptInfo)
             ReportBadValue(Section, Ident, value);
         result = Default;
@@ -266,7 +202,7 @@ std::uint64_t TMoxIniFile::ReadUInt64(const QString& Section, const QString& Ide
                                       std::uint64_t Default, bool OutExceptInfo) const {
     const QString value = ReadString(Section, Ident, QString());
     std::uint64_t result = Default;
-    if (!value.isEmpty() && !tryTextToInteger(value, result)) {
+    if (!value.isEmpty() && !TryTextToUInt64(value, result)) {
         if (OutExceptInfo)
             ReportBadValue(Section, Ident, value);
         result = Default;
@@ -363,7 +299,7 @@ TRect TextToRect(const QString& Text, const TRect& Default) {
     QString rest = withoutBrackets(Text);
     if (takeField(rest, result.Left, Default.Left) && takeField(rest, result.Top, Default.Top) &&
         takeField(rest, result.Right, Default.Right))
-        result.Bottom = TextToIntDef(trimmedText(rest), Default.Bottom);
+        result.Bottom = TextToIntDef(TrimBlanks(rest), Default.Bottom);
     return result;
 }
 
@@ -371,7 +307,7 @@ TPoint TextToPoint(const QString& Text, const TPoint& Default) {
     TPoint result = Default;
     QString rest = withoutBrackets(Text);
     if (takeField(rest, result.X, Default.X))
-        result.Y = TextToIntDef(trimmedText(rest), Default.Y);
+        result.Y = TextToIntDef(TrimBlanks(rest), Default.Y);
     return result;
 }
 
