@@ -40,7 +40,8 @@ RadioState& Radio2 = *new RadioState(2);
 
 // Guards the decision to start keying against the end of the process.
 std::mutex& KeyingLock = *new std::mutex;
-bool KeyingClosed = false;
+// Set at the end of the process: nothing starts keying or switches a line on.
+std::atomic<bool> KeyingClosed{false};
 
 bool IsSerial(TCWPTTPortType type) {
     return type == cwpttCOMPort || type == cwpttRadioPort;
@@ -131,6 +132,10 @@ void TCWPortLine::SetLevel(bool on) {
 
 void SwitchPortLine(TCWPTTData& data, bool on) {
     std::lock_guard lock(data.Lock);
+    // Tested under the record's lock: a line switched off at the end of the
+    // process is not switched on again by a command still being carried out.
+    if (on && KeyingClosed)
+        return;
     if (IsSerial(data.PortType) && !(PortBroker && PortBroker->Holds(data.PortHandle)))
         return;
     SetPortLevel(data, on);
@@ -185,8 +190,10 @@ void Init() {
     // as it finds this process.
     StartPortBroker();
     const std::string ID = ChannelIDFromPath(OwnPath());
-    KeymoxsvcServerIPCClient = TIPCClientMox::Create(ID);
+    // The buffer is emptied before the channel's handshake: once the keyboard
+    // program sees this end, a chunk it writes is never wiped out by start-up.
     OpenCharBuffer(ID);
+    KeymoxsvcServerIPCClient = TIPCClientMox::Create(ID);
 
     // The read event is set once the buffer is in place, so no command runs
     // against a half-made buffer; commands written meanwhile wait in the

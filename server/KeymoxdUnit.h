@@ -68,8 +68,9 @@ void SwitchPortLine(TCWPTTData& data, bool on);
 // for the end of the process.
 void StartKeying(CWSendThreadSlot& slot, CWLine& line, std::int32_t CWSpeed, double DashLength,
                  double DashDotDelay, double LetterDelay, std::int32_t CWPriority);
-// The end of the process: no keying starts any more, both radios' keying
-// threads are stopped after their current element, and both lines are off.
+// The end of the process: no keying starts and no line is switched on any
+// more, both radios' keying threads are stopped after their current element,
+// and both lines are off.
 void CloseKeying();
 
 // The single-instance mutex's name part for a program path: the folder with
