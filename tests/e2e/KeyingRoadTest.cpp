@@ -303,3 +303,15 @@ TEST(KeyingRoad, EndingKeymoxdWhileItKeysOrTunesLeavesTheLineOff) {
         EXPECT_FALSE(edges.back().on);
     }
 }
+
+TEST(KeyingRoad, AHandOverWithoutAServerGivesNoPort) {
+    KeymoxdCopy copy; // never started
+    KeymoxsvcLink link(copy.Path());
+    Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    EXPECT_EQ(link.DuplicateHandle(pty.slave, true, 100), -1);
+    EXPECT_EQ(::fcntl(pty.slave, F_GETFD), -1) << "the source is closed all the same";
+    pty.slave = -1;
+    EXPECT_EQ(link.DuplicateHandle(-1, false, 100), -1);
+    EXPECT_FALSE(link.CloseDuplicateHandle(-1));
+}
