@@ -68,11 +68,6 @@ CWSendThreadSlot::StartIfNone(const std::function<std::shared_ptr<TCWSendThread>
     return thread_;
 }
 
-std::shared_ptr<TCWSendThread> CWSendThreadSlot::Take() {
-    std::lock_guard lock(lock_);
-    return std::move(thread_);
-}
-
 void CWSendThreadSlot::Release(const TCWSendThread* thread) {
     std::lock_guard lock(lock_);
     if (thread_.get() == thread)
@@ -330,7 +325,9 @@ std::shared_ptr<TCWSendThread> StartCWSend(CWSendThreadSlot& slot, CWLine& line,
 }
 
 void StopCWSend(CWSendThreadSlot& slot, CWLine& line) {
-    if (std::shared_ptr<TCWSendThread> thread = slot.Take())
+    // The thread stays in its variable until it has really ended (it clears
+    // the variable itself), so a start or a second stop meanwhile sees it.
+    if (std::shared_ptr<TCWSendThread> thread = slot.Get())
         WaitTerminateThread(thread, platform::INFINITE);
     line.SetLevel(false);
 }

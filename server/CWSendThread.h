@@ -91,8 +91,6 @@ public:
     // already (then nothing happens and the result is empty).
     std::shared_ptr<TCWSendThread>
     StartIfNone(const std::function<std::shared_ptr<TCWSendThread>()>& start);
-    // Removes the thread held and returns it.
-    std::shared_ptr<TCWSendThread> Take();
     // Clears the slot when it still holds `thread` (the thread's own end).
     void Release(const TCWSendThread* thread);
 

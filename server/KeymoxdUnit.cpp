@@ -3,6 +3,8 @@
 #include "platform/MessageBox.h"
 #include "platform/ModulePath.h"
 #include "platform/ThreadQueue.h"
+#include "server/EndSignals.h"
+#include "server/OmniRigUnit.h"
 #include "server/TIPCProc.h"
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <cxxabi.h>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -19,13 +22,30 @@ std::string MutexName;
 std::unique_ptr<NamedMutex> AppMutex;
 std::atomic<std::uint32_t> WorkThreadID{0};
 std::shared_ptr<TIPCClientMox> KeymoxsvcServerIPCClient;
-std::shared_ptr<NamedMapping> hFileMapObj;
-char* lpBaseAddress = nullptr;
-std::unique_ptr<NamedMutex> ReadWriteMapFileMutex;
+std::shared_ptr<CWBuffer> CWMap;
+std::unique_ptr<HandleBroker> PortBroker;
 
 namespace {
 
-constexpr std::uint32_t kBufferWaitMs = 1000;
+// One radio's state, made once and never destroyed.
+struct RadioState {
+    explicit RadioState(std::int32_t number) : Line(Data) { Data.NumberRadio = number; }
+    TCWPTTData Data;
+    TCWPortLine Line;
+    CWSendThreadSlot Thread;
+};
+
+RadioState& Radio1 = *new RadioState(1);
+RadioState& Radio2 = *new RadioState(2);
+
+// Guards the decision to start keying against the end of the process.
+std::mutex& KeyingLock = *new std::mutex;
+// Set at the end of the process: nothing starts keying or switches a line on.
+std::atomic<bool> KeyingClosed{false};
+
+bool IsSerial(TCWPTTPortType type) {
+    return type == cwpttCOMPort || type == cwpttRadioPort;
+}
 
 std::string OwnPath() {
     std::string path = ModuleFileName();
@@ -34,35 +54,33 @@ std::string OwnPath() {
     return path;
 }
 
-// Opens or creates the character buffer and its guard, and empties the buffer.
+// Opens or creates the character buffer and empties it.
 void OpenCharBuffer(const std::string& ID) {
-    ReadWriteMapFileMutex = std::make_unique<NamedMutex>(ID + ".Mutex");
-    {
-        NamedMutexLock lock(*ReadWriteMapFileMutex, INFINITE);
-        auto map = std::make_shared<NamedMapping>(ID + ".CWMap", IPC_MAP_SIZE,
-                                                  NamedMapping::Mode::OpenOrCreate);
-        if (!map->valid() || map->size() < IPC_MAP_SIZE) {
-            MessageBox("Can not create FileMapping!", "Keymoxsvc error!", MB_OK);
-            return;
-        }
-        lpBaseAddress = map->data();
-        hFileMapObj = std::move(map);
+    auto buffer = std::make_shared<CWBuffer>(ID);
+    if (!buffer->mapped())
+        MessageBox("Can not create FileMapping!", "Keymoxsvc error!", MB_OK);
+    else
+        buffer->Clear(CWBuffer::ServerWaitMs);
+    CWMap = std::move(buffer);
+}
+
+// Starts the broker that receives the serial ports; the program runs on
+// without it (no serial port can be set up then).
+void StartPortBroker() {
+    try {
+        PortBroker = std::make_unique<HandleBroker>();
+    } catch (const std::exception& e) {
+        MessageBox(std::string("Can not receive serial ports: ") + e.what(), "Keymoxsvc error!",
+                   MB_OK);
     }
-    NamedMutexLock lock(*ReadWriteMapFileMutex, kBufferWaitMs);
-    if (lock.owned())
-        lpBaseAddress[0] = '\0';
 }
 
 // Closes whatever is still open; the state is empty afterwards.
 void ReleaseProcessState() {
     std::shared_ptr<TIPCClientMox> client = std::move(KeymoxsvcServerIPCClient);
     client.reset(); // ends the reader thread
-    lpBaseAddress = nullptr;
-    hFileMapObj.reset();
-    if (ReadWriteMapFileMutex) {
-        ReadWriteMapFileMutex->Release();
-        ReadWriteMapFileMutex.reset();
-    }
+    CWMap.reset();
+    PortBroker.reset();
 }
 
 // One console line for an exception that escaped: its type, ": ", its message.
@@ -86,6 +104,60 @@ void ReportEscapedException() {
 }
 
 } // namespace
+
+TCWPTTData& CWData1 = Radio1.Data;
+TCWPTTData& CWData2 = Radio2.Data;
+TCWPortLine& CWLine1 = Radio1.Line;
+TCWPortLine& CWLine2 = Radio2.Line;
+CWSendThreadSlot& CWSendThread1 = Radio1.Thread;
+CWSendThreadSlot& CWSendThread2 = Radio2.Thread;
+
+bool TCWPortLine::BeginKeying() {
+    {
+        std::lock_guard lock(data_.Lock);
+        rig_ = data_.PortType == cwpttOmniRig || data_.PortType == cwpttOmniRig_v2;
+        v2_ = data_.PortType == cwpttOmniRig_v2;
+    }
+    return !rig_ || AddConnectToOmniRig(data_.NumberRadio, v2_);
+}
+
+void TCWPortLine::EndKeying() {
+    if (rig_)
+        CloseConnectToOmniRig(data_.NumberRadio, v2_);
+}
+
+void TCWPortLine::SetLevel(bool on) {
+    SwitchPortLine(data_, on);
+}
+
+void SwitchPortLine(TCWPTTData& data, bool on) {
+    std::lock_guard lock(data.Lock);
+    // Tested under the record's lock: a line switched off at the end of the
+    // process is not switched on again by a command still being carried out.
+    if (on && KeyingClosed)
+        return;
+    if (IsSerial(data.PortType) && !(PortBroker && PortBroker->Holds(data.PortHandle)))
+        return;
+    SetPortLevel(data, on);
+}
+
+void StartKeying(CWSendThreadSlot& slot, CWLine& line, std::int32_t CWSpeed, double DashLength,
+                 double DashDotDelay, double LetterDelay, std::int32_t CWPriority) {
+    std::lock_guard lock(KeyingLock);
+    if (KeyingClosed)
+        return;
+    StartCWSend(slot, line, std::make_shared<CWBufferMailbox>(CWMap), CWSpeed, DashLength,
+                DashDotDelay, LetterDelay, CWPriority);
+}
+
+void CloseKeying() {
+    {
+        std::lock_guard lock(KeyingLock);
+        KeyingClosed = true;
+    }
+    StopCWSend(CWSendThread1, CWLine1);
+    StopCWSend(CWSendThread2, CWLine2);
+}
 
 std::string MutexNameFromPath(std::string_view programPath) {
     std::string name(programPath.substr(0, programPath.rfind('/') + 1));
@@ -114,9 +186,14 @@ void Init() {
     PeekMessage(message, PM_NOREMOVE);
     WorkThreadID = GetCurrentThreadId();
 
+    // The broker comes first: the keyboard program hands its port over as soon
+    // as it finds this process.
+    StartPortBroker();
     const std::string ID = ChannelIDFromPath(OwnPath());
-    KeymoxsvcServerIPCClient = TIPCClientMox::Create(ID);
+    // The buffer is emptied before the channel's handshake: once the keyboard
+    // program sees this end, a chunk it writes is never wiped out by start-up.
     OpenCharBuffer(ID);
+    KeymoxsvcServerIPCClient = TIPCClientMox::Create(ID);
 
     // The read event is set once the buffer is in place, so no command runs
     // against a half-made buffer; commands written meanwhile wait in the
@@ -134,6 +211,12 @@ void DeInit() {
 
 int KeymoxdMain() {
     int exitCode = 0;
+    // An end signal ends the message loop as "QUIT" does; it is posted once
+    // the main thread has its queue.
+    const EndSignalWatcher signals([] {
+        const std::uint32_t main = WorkThreadID.load();
+        return main != 0 && PostThreadMessage(main, WM_QUIT, 0, 0);
+    });
     try {
         MutexName = MutexNameFromPath(OwnPath());
         if (IsCopyRun(MutexName)) {
@@ -147,6 +230,9 @@ int KeymoxdMain() {
                 // No windows: a message other than WM_QUIT has nothing to go to.
                 while ((bRet = GetMessage(msg)) != 0 && bRet != -1) {
                 }
+                // Keying threads end with the process: stopped here, so that
+                // no line stays on.
+                CloseKeying();
                 DeInit();
             } catch (...) {
                 ReportEscapedException();
@@ -159,6 +245,12 @@ int KeymoxdMain() {
         exitCode = 1;
     }
     // What an escaped exception left open closes here, before the program ends.
+    try {
+        CloseKeying();
+    } catch (...) {
+        ReportEscapedException();
+        exitCode = 1;
+    }
     ReleaseProcessState();
     AppMutex.reset();
     MutexName.clear();

@@ -3,9 +3,12 @@
 // server's threads, the single-instance test, start-up, the orderly end and
 // the program block itself (main only calls KeymoxdMain).
 
+#include "Utils/CWBuffer.h"
 #include "Utils/InterProcessCommunicationUnit.h"
-#include "platform/NamedMapping.h"
+#include "platform/HandleBroker.h"
 #include "platform/NamedMutex.h"
+#include "server/CWSendThread.h"
+#include "server/PortMox.h"
 
 #include <atomic>
 #include <cstdint>
@@ -23,13 +26,52 @@ extern std::unique_ptr<platform::NamedMutex> AppMutex;
 extern std::atomic<std::uint32_t> WorkThreadID;
 // This program's end of the command channel.
 extern std::shared_ptr<TIPCClientMox> KeymoxsvcServerIPCClient;
-// The character buffer (ID + ".CWMap"), this program's view of its 256 bytes
-// (nullptr without a buffer) and its guard (ID + ".Mutex"). Set up by Init
-// before any command runs. Holders that may outlive DeInit keep a copy of
-// hFileMapObj.
-extern std::shared_ptr<platform::NamedMapping> hFileMapObj;
-extern char* lpBaseAddress;
-extern std::unique_ptr<platform::NamedMutex> ReadWriteMapFileMutex;
+// The character buffer (ID + ".CWMap" with its guard ID + ".Mutex"); set up by
+// Init before any command runs. A running keying thread keeps its own copy.
+extern std::shared_ptr<CWBuffer> CWMap;
+// Receives the serial ports the keyboard program hands over; none when it
+// could not be started (then no serial port can be set up).
+extern std::unique_ptr<platform::HandleBroker> PortBroker;
+
+// The keyed line of one radio: its port record, switched through the port unit.
+class TCWPortLine : public CWLine {
+public:
+    explicit TCWPortLine(TCWPTTData& data) : data_(data) {}
+    // The rig kind is taken when keying begins: the channel thread may describe
+    // the record anew while keying runs.
+    bool BeginKeying() override;
+    void EndKeying() override;
+    void SetLevel(bool on) override;
+
+private:
+    TCWPTTData& data_;
+    bool rig_ = false;
+    bool v2_ = false;
+};
+
+// The state of the two radios: port records, keyed lines and keying threads.
+// They are never destroyed, so a thread still running while the process ends
+// never meets a destroyed object.
+extern TCWPTTData& CWData1;
+extern TCWPTTData& CWData2;
+extern TCWPortLine& CWLine1;
+extern TCWPortLine& CWLine2;
+extern CWSendThreadSlot& CWSendThread1;
+extern CWSendThreadSlot& CWSendThread2;
+
+// Switches a radio's line. A serial port is switched only while its
+// descriptor is one the broker holds: a number handed back (and maybe reused
+// for something else since) is never touched.
+void SwitchPortLine(TCWPTTData& data, bool on);
+
+// Starts keying for a radio unless it keys already, or keying has been closed
+// for the end of the process.
+void StartKeying(CWSendThreadSlot& slot, CWLine& line, std::int32_t CWSpeed, double DashLength,
+                 double DashDotDelay, double LetterDelay, std::int32_t CWPriority);
+// The end of the process: no keying starts and no line is switched on any
+// more, both radios' keying threads are stopped after their current element,
+// and both lines are off.
+void CloseKeying();
 
 // The single-instance mutex's name part for a program path: the folder with
 // its trailing '/', every ':' removed and every '/' made '_', then "Keymoxd".
@@ -40,10 +82,11 @@ bool IsCopyRun(const std::string& MutexName);
 // Releases and closes the single-instance mutex.
 void CloseRunFlag();
 
-// Start-up after the single-instance test: the channel's client end, the
-// character buffer, and the commands queued before start-up.
+// Start-up after the single-instance test: the port broker, the channel's
+// client end, the character buffer, and the commands queued before start-up.
 void Init();
-// Orderly end after the message loop: closes the channel and the buffer.
+// Orderly end after the message loop: closes the channel, the buffer and the
+// port broker (with the ports it still holds).
 void DeInit();
 
 // The program block; returns the process's exit code.

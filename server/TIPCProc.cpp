@@ -4,6 +4,145 @@
 #include "platform/ThreadQueue.h"
 #include "server/KeymoxdUnit.h"
 
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <mutex>
+#include <optional>
+
+namespace {
+
+// The radio a command's radio field names: "1" is radio 1, anything else radio 2.
+struct Radio {
+    TCWPTTData& Data;
+    TCWPortLine& Line;
+    CWSendThreadSlot& Thread;
+};
+
+Radio RadioOf(std::string_view field) {
+    if (field == "1")
+        return {CWData1, CWLine1, CWSendThread1};
+    return {CWData2, CWLine2, CWSendThread2};
+}
+
+// The fields of a '#' command; field 0 is the keyword. Two '#' in a row give
+// an empty field; a '#' at the end adds none.
+std::vector<std::string> Fields(std::string line) {
+    std::replace(line.begin(), line.end(), '#', '\n');
+    return SplitLines(line);
+}
+
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+// A whole field as a number of type T: leading blanks, an optional sign (for
+// signed types) and decimal digits; nothing for anything else.
+template <class T> std::optional<T> Number(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    if (text.starts_with('+'))
+        text.remove_prefix(1);
+    if (text.empty() || text.front() == '+')
+        return std::nullopt;
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// Switches the radio's current line off and lets go of its port before the
+// record is described anew: a line that keys is never left on, and a serial
+// port that came through the broker goes back to it (unless the new
+// description names the same descriptor again).
+void LeavePort(TCWPTTData& data, int keepHandle) {
+    SwitchPortLine(data, false);
+    if (data.PortType == cwpttCOMPort && data.PortHandle != keepHandle && PortBroker)
+        PortBroker->Close(data.PortHandle);
+}
+
+void SetupComPort(const std::vector<std::string>& f) {
+    const auto handle = Number<std::uint64_t>(f[2]);
+    const auto pin = Number<std::int32_t>(f[3]);
+    if (!handle || !pin)
+        return; // the keyboard program always sends numbers: a garbled line is ignored
+    // The descriptor's number in this process; only one the broker received counts.
+    int fd = static_cast<std::int32_t>(static_cast<std::uint32_t>(*handle));
+    if (!PortBroker || !PortBroker->Holds(fd))
+        fd = -1;
+    TCWPTTData& data = RadioOf(f[1]).Data;
+    std::lock_guard lock(data.Lock);
+    LeavePort(data, fd);
+    ClearCWPTTData(data);
+    data.PortHandle = fd;
+    data.ControlPin = *pin;
+    data.PortType = cwpttCOMPort;
+    SwitchPortLine(data, false);
+}
+
+void SetupOmniRig(const std::vector<std::string>& f) {
+    const auto pin = Number<std::int32_t>(f[3]);
+    if (!pin)
+        return;
+    TCWPTTData& data = RadioOf(f[1]).Data;
+    std::lock_guard lock(data.Lock);
+    LeavePort(data, -1);
+    ClearCWPTTData(data);
+    data.PortType = f[2] == "1" ? cwpttOmniRig : cwpttOmniRig_v2;
+    data.ControlPin = *pin;
+}
+
+void SetupLpt(const std::vector<std::string>& f) {
+    const auto pin = Number<std::int32_t>(f[3]);
+    if (!pin)
+        return;
+    TCWPTTData& data = RadioOf(f[1]).Data;
+    std::lock_guard lock(data.Lock);
+    LeavePort(data, -1);
+    ClearCWPTTData(data);
+    data.PortName = f[2];
+    data.ControlPin = *pin;
+    data.PortType = cwpttLPTPort;
+    OpenPort(data);
+    SwitchPortLine(data, false);
+}
+
+void ClosePortOf(const std::vector<std::string>& f) {
+    TCWPTTData& data = RadioOf(f[1]).Data;
+    std::lock_guard lock(data.Lock);
+    SwitchPortLine(data, false);
+    if (data.PortType == cwpttCOMPort) {
+        // A serial descriptor is the broker's: only it closes one (a number it
+        // does not hold may belong to something else by now).
+        if (PortBroker)
+            PortBroker->Close(data.PortHandle);
+        data.PortHandle = -1;
+    } else {
+        ClosePort(data);
+    }
+}
+
+void StartCW(const Radio& radio, const std::string& line) {
+    StartKeying(radio.Thread, radio.Line, StrToIntFromTo(line, 10, 13),
+                StrToIntFromTo(line, 14, 17) / 100.0, StrToIntFromTo(line, 18, 21) / 100.0,
+                StrToIntFromTo(line, 22, 25) / 100.0,
+                StrToIntFromTo(line, 26, std::numeric_limits<std::int32_t>::max()));
+}
+
+void SetSpeed(const Radio& radio, const std::string& line) {
+    if (const auto thread = radio.Thread.Get())
+        thread->NewCWSpeed = StrToIntFromTo(line, 11, 14);
+}
+
+// A '#' command with exactly `count` fields; any other count does nothing.
+bool HasFields(const std::string& line, std::size_t count, std::vector<std::string>& fields) {
+    fields = Fields(line);
+    return fields.size() == count;
+}
+
+} // namespace
+
 void TIPCProc::ReadEventProc(TIPCCustomMox& Sender) {
     for (const std::string& line : SplitLines(platform::cp1251ToUtf8(Sender.ReadString())))
         if (!ExecuteCommand(Sender, line))
@@ -26,12 +165,60 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
+std::string StrFromTo(std::string_view S, std::int32_t BeginPos, std::int32_t EndPos) {
+    const std::int64_t first = std::max<std::int64_t>(BeginPos, 1) - 1;
+    const std::int64_t last = std::min<std::int64_t>(EndPos, static_cast<std::int64_t>(S.size()));
+    if (last <= first)
+        return {};
+    std::string_view part =
+        S.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first));
+    while (!part.empty() && IsBlank(part.front()))
+        part.remove_prefix(1);
+    while (!part.empty() && IsBlank(part.back()))
+        part.remove_suffix(1);
+    return std::string(part);
+}
+
+std::int32_t StrToIntFromTo(std::string_view S, std::int32_t BeginPos, std::int32_t EndPos) {
+    return Number<std::int32_t>(StrFromTo(S, BeginPos, EndPos)).value_or(0);
+}
+
 bool ExecuteCommand(TIPCCustomMox& Sender, const std::string& Line) {
+    std::vector<std::string> f;
     if (Line == "QUIT") {
         // Ends the main thread's message loop; text arriving later stays unread.
         Sender.SetOnReadEvent(nullptr);
         platform::PostThreadMessage(WorkThreadID.load(), platform::WM_QUIT, 0, 0);
         return false;
+    }
+    if (Line.starts_with("SETUPCOMPORT#")) {
+        if (HasFields(Line, 4, f))
+            SetupComPort(f);
+    } else if (Line.starts_with("SETUPOMNIRIG#")) {
+        if (HasFields(Line, 4, f))
+            SetupOmniRig(f);
+    } else if (Line.starts_with("SETUPLPT#")) {
+        if (HasFields(Line, 4, f))
+            SetupLpt(f);
+    } else if (Line.starts_with("CLOSEPORT#")) {
+        if (HasFields(Line, 2, f))
+            ClosePortOf(f);
+    } else if (Line.starts_with("STARTCW1#")) {
+        StartCW(RadioOf("1"), Line);
+    } else if (Line.starts_with("STARTCW2#")) {
+        StartCW(RadioOf("2"), Line);
+    } else if (Line == "STOPCW1" || Line == "STOPCW2") {
+        // Waits for the keying thread; commands arriving meanwhile stay queued
+        // and run after this batch, in the order written.
+        const Radio radio = RadioOf(Line == "STOPCW1" ? "1" : "2");
+        StopCWSend(radio.Thread, radio.Line);
+    } else if (Line.starts_with("SETSPEED1#")) {
+        SetSpeed(RadioOf("1"), Line);
+    } else if (Line.starts_with("SETSPEED2#")) {
+        SetSpeed(RadioOf("2"), Line);
+    } else if (Line == "CW_ON1" || Line == "CW_ON2" || Line == "CW_OFF1" || Line == "CW_OFF2") {
+        const Radio radio = RadioOf(Line.ends_with('1') ? "1" : "2");
+        radio.Line.SetLevel(Line.starts_with("CW_ON"));
     }
     return true; // anything else is ignored
 }

@@ -2,128 +2,19 @@
 // the way the keyboard program starts it; the test plays the keyboard side of
 // the channel.
 
-#include "Utils/InterProcessCommunicationUnit.h"
-#include "Utils/Utils_Wait_Functions.h"
+#include "KeymoxdCopy.h"
+
 #include "platform/NamedMapping.h"
 #include "platform/RuntimeDir.h"
-#include "tests/platform/TestSupport.h"
 
 #include <algorithm>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <map>
-#include <spawn.h>
-#include <sstream>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
-extern char** environ;
-
-namespace fs = std::filesystem;
+using namespace e2e;
 using namespace platform;
 
 namespace {
-
-constexpr std::uint32_t kPatienceMs = 10000;
-
-// One copy of Keymoxd in a temporary folder, and the runs started from it.
-class KeymoxdCopy {
-public:
-    KeymoxdCopy() : folder_(fs::temp_directory_path() / testsupport::UniqueName("e2e")) {
-        const char* bin = std::getenv("KEYMOX_BIN_DIR");
-        fs::create_directories(folder_);
-        fs::copy_file(fs::path(bin != nullptr ? bin : ".") / "Keymoxd", Path());
-    }
-    ~KeymoxdCopy() {
-        for (const auto& [pid, run] : running_) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        fs::remove_all(folder_);
-    }
-    KeymoxdCopy(const KeymoxdCopy&) = delete;
-    KeymoxdCopy& operator=(const KeymoxdCopy&) = delete;
-
-    std::string Path() const { return (folder_ / "Keymoxd").string(); }
-    std::string ID() const { return ChannelIDFromPath(Path()); }
-
-    // Starts a run with the test's environment (without a desktop session bus)
-    // plus `extra`; its standard output and error go to files of its own.
-    pid_t Start(const std::vector<std::string>& extra = {}) {
-        const int run = runs_++;
-        std::vector<std::string> env(extra);
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::string_view(*e).rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0)
-                env.emplace_back(*e);
-        std::vector<char*> envp;
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        const std::string out = OutFile(run), err = ErrFile(run);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        const std::string path = Path();
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        pid_t pid = 0;
-        const int r = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (r != 0)
-            return -1;
-        running_[pid] = run;
-        return pid;
-    }
-
-    // The run's exit code, or -1 when it did not end in time.
-    int WaitExit(pid_t pid) {
-        int status = 0;
-        const bool ended =
-            WaitForCondition(kPatienceMs, [&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
-        if (!ended)
-            return -1;
-        running_.erase(pid);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    bool StillRunning(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
-
-    void Kill(pid_t pid) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        running_.erase(pid);
-    }
-
-    std::string Output(int run) const { return readFile(OutFile(run)); }
-    std::string Errors(int run) const { return readFile(ErrFile(run)); }
-
-private:
-    std::string OutFile(int run) const {
-        return (folder_ / ("out." + std::to_string(run))).string();
-    }
-    std::string ErrFile(int run) const {
-        return (folder_ / ("err." + std::to_string(run))).string();
-    }
-    static std::string readFile(const std::string& path) {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    fs::path folder_;
-    int runs_ = 0;
-    std::map<pid_t, int> running_;
-};
 
 // The runtime folder's files of a channel: every named object, whoever holds it.
 std::vector<std::string> ObjectsOf(const std::string& id) {
@@ -132,10 +23,6 @@ std::vector<std::string> ObjectsOf(const std::string& id) {
         if (entry.path().filename().string().find(id) != std::string::npos)
             files.push_back(entry.path().filename().string());
     return files;
-}
-
-bool Connected(const std::shared_ptr<TIPCServerMox>& server) {
-    return WaitForCondition(kPatienceMs, [&] { return server->WriteThreadID() != 0; });
 }
 
 } // namespace

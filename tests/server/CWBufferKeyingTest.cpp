@@ -1,18 +1,17 @@
 // The keying thread against the real character buffer, fed by a keyboard
 // side in another process, and once on the real clock keying a
-// pseudo-terminal's RTS line.
+// pseudo-terminal's RTS line through the port unit, under the ioctl recorder.
 
 #include "KeyingFakes.h"
+#include "PseudoTerminal.h"
 #include "tests/platform/TestSupport.h"
+#include "tests/tools/RecorderRun.h"
 
 #include "Utils/CWBuffer.h"
-#include "platform/Timing.h"
-#include "platform/UniqueFd.h"
 #include "server/MorseCode.h"
 
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <thread>
@@ -46,30 +45,6 @@ pid_t RunKeyboard(const std::string& id, std::vector<std::string> chunks) {
         return waitFor([&] { return buffer.IsReadyToRx(CWBuffer::KeyboardWaitMs); }) ? 0 : 2;
     });
 }
-
-// A line on a pseudo-terminal switched like a serial port's RTS. A
-// pseudo-terminal has no modem lines, so the switching is recorded with the
-// time the call returned.
-class PtyLine : public CWLine {
-public:
-    PtyLine() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
-        if (master_ && ::grantpt(master_.get()) == 0 && ::unlockpt(master_.get()) == 0)
-            slave_ = platform::UniqueFd(::open(::ptsname(master_.get()), O_RDWR | O_NOCTTY));
-    }
-    bool valid() const { return static_cast<bool>(slave_); }
-    void SetLevel(bool on) override {
-        int bits = TIOCM_RTS;
-        [[maybe_unused]] const int r = ::ioctl(slave_.get(), on ? TIOCMBIS : TIOCMBIC, &bits);
-        std::lock_guard lock(lock_);
-        switches.push_back({platform::MonotonicNs(), on});
-    }
-    std::vector<RecordingLine::Switch> switches;
-
-private:
-    platform::UniqueFd master_;
-    platform::UniqueFd slave_;
-    std::mutex lock_;
-};
 
 } // namespace
 
@@ -113,8 +88,7 @@ TEST(KeyingFromTheBuffer, KeysChunksWrittenByAnotherProcessAndAnswers) {
 }
 
 TEST(KeyingFromTheBuffer, KeysAPseudoTerminalOnTheRealClock) {
-    PtyLine line;
-    ASSERT_TRUE(line.valid());
+    PseudoTerminal pty;
     const std::string id = UniqueName("cwpty");
     auto buffer = std::make_shared<CWBuffer>(id);
     const std::string text = "PARIS";
@@ -128,19 +102,25 @@ TEST(KeyingFromTheBuffer, KeysAPseudoTerminalOnTheRealClock) {
     const pid_t keyboard = RunKeyboard(id, chunks);
 
     // 600 characters per minute: dot and element gap 10 ms, dash and letter gap 30 ms.
-    CWSendThreadSlot slot;
-    const auto thread =
-        StartCWSend(slot, line, std::make_shared<CWBufferMailbox>(buffer), 600, 3.0, 1.0, 3.0, 3);
-    thread->WaitFor();
+    keymox_test::TempDir dir;
+    const std::string log = dir.file("ioctl.log");
+    const auto run = keymox_test::RunUnderRecorder({KEYING_PTY_HELPER, id, pty.slavePath()}, log);
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0);
     EXPECT_EQ(Join(keyboard), 0);
 
-    // Edges alternate on and off, one pair per element; the last switch is off.
+    // The RTS edges the port unit made: on and off in turn, one pair per element.
     std::vector<RecordingLine::Switch> edges;
-    for (const auto& s : line.switches)
-        if (edges.empty() ? s.on : s.on != edges.back().on)
-            edges.push_back(s);
+    bool level = false;
+    for (const auto& r : keymox_test::ReadIoctlLog(log)) {
+        if ((r.bits & TIOCM_RTS) == 0 || (r.request != "TIOCMBIS" && r.request != "TIOCMBIC"))
+            continue;
+        const bool on = r.request == "TIOCMBIS";
+        if (on != level)
+            edges.push_back({r.ns, on});
+        level = on;
+    }
     ASSERT_EQ(edges.size(), 2 * elements.size());
-    EXPECT_FALSE(line.switches.back().on);
+    EXPECT_FALSE(level) << "the line ends off";
 
     // Loose bounds only. An element is never shortened beyond the timeline's
     // tolerance; a late end of an element may shorten the gap after it (the

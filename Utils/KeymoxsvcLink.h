@@ -1,0 +1,36 @@
+#pragma once
+// The keyboard program's side of handing its keying port to the keying server:
+// the server's process is found by its executable path, the open descriptor is
+// handed to the server's port broker, and later taken back (which closes it in
+// the server). The server accepts in its port set-up command only numbers that
+// came this way.
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+class KeymoxsvcLink {
+public:
+    // How long a hand-over looks for the server and its broker.
+    static constexpr std::uint32_t FindServerMs = 10000;
+
+    // The server is the process running exactly `serverPath`.
+    explicit KeymoxsvcLink(std::string serverPath) : serverPath_(std::move(serverPath)) {}
+
+    // Hands fd to the server: looks for its process and its broker for up to
+    // timeoutMs (a server just started may not have its broker yet). Returns the
+    // descriptor's number inside the server, or -1. With closeSource, fd is
+    // closed here whether or not the hand-over works.
+    int DuplicateHandle(int fd, bool closeSource, std::uint32_t timeoutMs = FindServerMs);
+
+    // Takes a number handed over by DuplicateHandle back and closes it in the
+    // server; nothing for -1. False when the server did not hold it.
+    bool CloseDuplicateHandle(int remoteFd);
+
+    // The server process of the last hand-over; 0 before one was found.
+    pid_t ServerProcess() const { return process_; }
+
+private:
+    std::string serverPath_;
+    pid_t process_ = 0;
+};

@@ -1,0 +1,71 @@
+#include "server/EndSignals.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace {
+
+sigset_t endSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+} // namespace
+
+EndSignalWatcher::EndSignalWatcher(Handler handler) : handler_(std::move(handler)) {
+    const sigset_t set = endSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    signals_.reset(::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
+    stop_.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!signals_ || !stop_) {
+        // Without the watcher the signals must still end the program.
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        std::fprintf(stderr, "Keymoxd: cannot watch the end signals\n");
+        return;
+    }
+    thread_ = std::thread([this] { Watch(); });
+}
+
+EndSignalWatcher::~EndSignalWatcher() {
+    if (!thread_.joinable())
+        return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(stop_.get(), &one, sizeof one);
+    thread_.join();
+}
+
+void EndSignalWatcher::Watch() {
+    try {
+        bool pending = false; // a signal came that the handler could not act on yet
+        for (;;) {
+            pollfd fds[2] = {{stop_.get(), POLLIN, 0}, {signals_.get(), POLLIN, 0}};
+            if (::poll(fds, 2, pending ? 10 : -1) < 0 && errno != EINTR)
+                return;
+            if (fds[0].revents != 0)
+                return;
+            if (fds[1].revents != 0) {
+                signalfd_siginfo info{};
+                while (::read(signals_.get(), &info, sizeof info) == sizeof info)
+                    pending = true;
+            }
+            if (pending && handler_())
+                pending = false;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Keymoxd: the end signal watcher failed: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "Keymoxd: the end signal watcher failed\n");
+    }
+}
