@@ -115,7 +115,8 @@ TEST(WaitTerminateThread, EndsRunningFinishedAndSelfFreeingThreads) {
     WaitTerminateThread(running, INFINITE, [&] { procCalled = true; });
     EXPECT_TRUE(procCalled);
     EXPECT_EQ(running, nullptr);
-    EXPECT_TRUE(watch.expired());
+    // The thread lets go of itself right after it signalled its end.
+    EXPECT_TRUE(WaitForCondition(5000, [&] { return watch.expired(); }));
 
     // Finished already: nothing to wait for, the variable is cleared.
     auto finished = TThread::Create<LambdaThread>(false, [](LambdaThread&) {});
