@@ -316,16 +316,23 @@ void TEditMox::LayoutScrollBars() {
 }
 
 void TEditMox::UpdateScrollBars() {
-    const QSignalBlocker vertBlocker(FVertScrollBar);
-    const QSignalBlocker horzBlocker(FHorzScrollBar);
     const Vcl::TScrollStyle bars = ScrollBars();
     const bool vert = bars == Vcl::ssVertical || bars == Vcl::ssBoth;
     const bool horz = (bars == Vcl::ssHorizontal || bars == Vcl::ssBoth) && !WordWrap();
     if (FVertScrollBar->isHidden() == vert || FHorzScrollBar->isHidden() == horz) {
+        const bool widthChanged = FVertScrollBar->isHidden() == vert;
         FVertScrollBar->setVisible(vert);
         FHorzScrollBar->setVisible(horz);
         LayoutScrollBars();
+        // The text area changed its width: wrapped rows are cut again (and
+        // this runs once more, with the bars as they now are).
+        if (widthChanged && WordWrap()) {
+            Resize();
+            return;
+        }
     }
+    const QSignalBlocker vertBlocker(FVertScrollBar);
+    const QSignalBlocker horzBlocker(FHorzScrollBar);
     CalcVisibleLineCount();
 
     if (vert) {

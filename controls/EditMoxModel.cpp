@@ -108,6 +108,15 @@ void EditMoxModel::SetFont(const TFont& Value) {
     FFont = Value;
     AssignCanvasFont(FFont);
     FStringListAttr.FontChanged();
+    // New glyph widths and line height: the rows are cut again to the text
+    // area, or a larger font would push characters out of sight.
+    if (FWordWrap) {
+        const int pos = TextPosition();
+        UnwrapAll();
+        WrapAll();
+        SetCaretXY(PosToPoint(pos));
+    }
+    UpdateScrollBars();
     RecreateEditorCaret();
     EndUpdate();
 }

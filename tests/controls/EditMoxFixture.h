@@ -52,6 +52,14 @@ protected:
         return {Editor->CharToX(Col, Line), Editor->LineToY(Line) + LineHeight() / 4};
     }
 
+    // Whether every row fits the text area.
+    bool RowsFit() const {
+        for (int i = 0; i < Editor->StringListAttr().Count(); ++i)
+            if (Editor->StringListAttr().GetStrings(i)->Width() > Editor->EditorTextRect().width())
+                return false;
+        return true;
+    }
+
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(Editor, key, modifiers);
         Settle();

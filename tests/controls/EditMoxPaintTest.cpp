@@ -125,21 +125,38 @@ TEST_F(EditMoxWrap, ResizeWrapsAgainAndKeepsTheText) {
     Show(text);
     Editor->SetTextPosition(14);
     const int cw = CharWidth();
-    auto rowsFit = [&] {
-        for (int i = 0; i < Editor->StringListAttr().Count(); ++i)
-            if (Editor->StringListAttr().GetStrings(i)->Width() > Editor->EditorTextRect().width())
-                return false;
-        return true;
-    };
     // The frame and the margins take 8 pixels.
     Editor->resize(8 + 9 * cw, 120);
     EXPECT_EQ(Layout(), u"cq cq de |test test| k$|second |paragraph"_s);
-    EXPECT_TRUE(rowsFit());
+    EXPECT_TRUE(RowsFit());
     EXPECT_EQ(Editor->Text(), text);
     EXPECT_EQ(Editor->TextPosition(), 14);
     Editor->resize(300, 120);
     EXPECT_EQ(Layout(), u"cq cq de test test k$|second paragraph"_s);
     EXPECT_EQ(Editor->TextPosition(), 14);
+}
+
+TEST_F(EditMoxWrap, ALargerFontOrAScrollBarWrapsAgain) {
+    Editor->SetWordWrap(true);
+    Show(u"cq cq de test test test test test test test test test test k"_s);
+    Editor->SetTextPosition(30);
+    const int rows = Editor->StringListAttr().Count();
+    TFont font = Editor->Font();
+    font.setSize(16);
+    Editor->SetFont(font);
+    EXPECT_TRUE(RowsFit());
+    EXPECT_GT(Editor->StringListAttr().Count(), rows);
+    EXPECT_EQ(Editor->TextPosition(), 30);
+
+    font.setSize(10);
+    Editor->SetFont(font);
+    ASSERT_EQ(Editor->StringListAttr().Count(), rows);
+    // Rows without spaces fill the width to within a character, less than
+    // the bar takes.
+    Show(QString(100, u'w'));
+    Editor->SetScrollBars(Vcl::ssVertical);
+    EXPECT_TRUE(RowsFit()) << "the bar narrows the text area";
+    EXPECT_EQ(Editor->Text(), QString(100, u'w'));
 }
 
 TEST_F(EditMoxWrap, ARowNarrowerThanACharacterStillHoldsOne) {
