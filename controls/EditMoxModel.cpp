@@ -108,6 +108,15 @@ void EditMoxModel::SetFont(const TFont& Value) {
     FFont = Value;
     AssignCanvasFont(FFont);
     FStringListAttr.FontChanged();
+    // New glyph widths and line height: the rows are cut again to the text
+    // area, or a larger font would push characters out of sight.
+    if (FWordWrap) {
+        const int pos = TextPosition();
+        UnwrapAll();
+        WrapAll();
+        SetCaretXY(PosToPoint(pos));
+    }
+    UpdateScrollBars();
     RecreateEditorCaret();
     EndUpdate();
 }
@@ -672,4 +681,81 @@ int EditMoxModel::UnwrapParagraph(int Index) {
 
 void EditMoxModel::UnwrapAll() {
     ::UnwrapAll(FStringListAttr);
+}
+
+void EditMoxModel::MoveCaretX(int NewX, bool Select) {
+    BeginUpdate();
+    const TCaretCoord anchor = CaretCoord(FSelStartX, FSelStartY);
+    if (NewX < 0 && FCaretY > 0)
+        SetCaretXY(CaretCoord(FStringListAttr.GetLenthAtIndex(FCaretY - 1), FCaretY - 1));
+    else if (NewX > FStringListAttr.GetLenthAtIndex(FCaretY) && FCaretY < LastLine())
+        SetCaretXY(CaretCoord(0, FCaretY + 1));
+    else
+        SetCaretX(NewX);
+    if (Select) {
+        SetSelStartX(anchor.Char);
+        SetSelStartY(anchor.Line);
+        SetSelEndX(FCaretX);
+        SetSelEndY(FCaretY);
+    }
+    EndUpdate();
+}
+
+void EditMoxModel::MoveCaretY(int NewY, bool Select) {
+    BeginUpdate();
+    const TCaretCoord anchor = CaretCoord(FSelStartX, FSelStartY);
+    SetCaretY(NewY);
+    if (Select) {
+        SetSelStartX(anchor.Char);
+        SetSelStartY(anchor.Line);
+        SetSelEndX(FCaretX);
+        SetSelEndY(FCaretY);
+    } else {
+        ClearSelection();
+    }
+    EndUpdate();
+}
+
+void EditMoxModel::CaretToTextEnd() {
+    const int last = LastLine();
+    SetCaretXY(CaretCoord(FStringListAttr.GetLenthAtIndex(last), FStringListAttr.Count()));
+}
+
+void EditMoxModel::SelectOneChar(int X, int Y) {
+    FSelStartX = X;
+    FSelStartY = Y;
+    if (X < 0 && Y > 0) {
+        const TCharAttrArray* above = FStringListAttr.GetStrings(Y - 1);
+        const int n = FStringListAttr.GetLenthAtIndex(Y - 1);
+        FSelStartX = 0;
+        FSelEndX = above != nullptr && above->LineBreak ? n : n - 1;
+        FSelEndY = Y - 1;
+    } else if (X >= 0 && X <= FStringListAttr.GetLenthAtIndex(Y)) {
+        const TCharAttrArray* line = FStringListAttr.GetStrings(Y);
+        if (line != nullptr && X == line->Count() && Y < LastLine()) {
+            FSelEndX = line->LineBreak ? 0 : 1;
+            FSelEndY = Y + 1;
+        } else {
+            FSelEndX = X + 1;
+            FSelEndY = Y;
+        }
+    }
+    FStringListAttr.CheckBeginEndPos(FSelStartX, FSelStartY, FSelEndX, FSelEndY);
+}
+
+bool EditMoxModel::IsInSelection(int Col, int Line) const {
+    if (SelText().isEmpty())
+        return false;
+    // The anchor may lie after the moving end: compare in text order.
+    int startX = FSelStartX;
+    int startY = FSelStartY;
+    int endX = FSelEndX;
+    int endY = FSelEndY;
+    FStringListAttr.CheckBeginEndPos(startX, startY, endX, endY);
+    if (Line < startY || Line > endY)
+        return false;
+    if (startY == endY)
+        return startX <= Col && Col <= endX;
+    return (Line == startY && Col >= startX) || (Line == endY && Col <= endX) ||
+           (startY < Line && Line < endY);
 }

@@ -131,6 +131,18 @@ public:
     TCaretCoord CaretXY() const { return CaretCoord(FCaretX, FCaretY); }
     void SetCaretXY(TCaretCoord Value);
 
+    // Caret moves of the keys and the mouse. With Select the selection runs
+    // from its anchor before the move to the new caret; without, it collapses
+    // onto the caret. Left of a line's start is the end of the line above,
+    // right of a line's end the start of the next line.
+    void MoveCaretX(int NewX, bool Select);
+    void MoveCaretY(int NewY, bool Select);
+    void CaretToTextStart() { SetCaretXY(CaretCoord(0, 0)); }
+    // The end of the last line, shown at the bottom of the text area.
+    void CaretToTextEnd();
+    void ScrollToTop() { SetCaretY(0); }
+    void ScrollToBottom() { SetCaretY(LastLine()); }
+
     // View state kept for the widget.
     int VisibleLineCount() const { return FVisibleLineCount; }
     int FirstVisibleLine() const { return FFirstVisibleLine; }
@@ -171,6 +183,15 @@ public:
     void SetSelLength(int Value);
     void SelectAll();
     void ClearSelection();
+    // Selects the one character that Backspace (X = caret column - 1) or
+    // Delete (X = caret column) removes: before a line's start, the break
+    // that ends the line above, or its last character when that break is a
+    // soft one; at a line's end, the break after it, or the next row's first
+    // character after a soft break.
+    void SelectOneChar(int X, int Y);
+    // Whether column Col of line Line lies in the selection, its ends
+    // included, whichever way round the selection was made.
+    bool IsInSelection(int Col, int Line) const;
 
     // The characters of line Index; empty outside the text.
     QString Strings(int Index) const;
