@@ -15,7 +15,20 @@ namespace {
 class SystemClock : public CWClock {
 public:
     std::int64_t NowNs() override { return platform::MonotonicNs(); }
-    void SleepUntilNs(std::int64_t deadlineNs) override { platform::SleepUntilNs(deadlineNs); }
+    void SleepUntilNs(std::int64_t deadlineNs, bool precise) override {
+        if (!precise) {
+            platform::SleepUntilNs(deadlineNs);
+            return;
+        }
+        // The scheduler wakes a sleeper some tens of microseconds late, more
+        // under load: sleep until just before the edge and spin the rest.
+        platform::SleepUntilNs(deadlineNs - SpinNs);
+        while (platform::MonotonicNs() < deadlineNs) {
+        }
+    }
+
+private:
+    static constexpr std::int64_t SpinNs = 150000;
 };
 
 constexpr std::int64_t NsPerMs = 1000000;
@@ -118,7 +131,7 @@ void TCWSendThread::Keying() {
     NoSpace = false;
     ChangeSpeed();
     Deadline = Clock.NowNs();
-    CWSleep(1);
+    IdleSleep();
     bool idle = false;
     while (!Terminated()) {
         if (DecodeCharToTX.empty()) {
@@ -136,7 +149,7 @@ void TCWSendThread::Keying() {
             if (RequestPending)
                 RequestNextChar();
             CatchUp();
-            CWSleep(1);
+            IdleSleep();
             idle = true;
             continue;
         }
@@ -287,7 +300,12 @@ void TCWSendThread::CWSleep(std::int32_t MSec) {
     // Each sleep ends a fixed time after the previous deadline, not after
     // "now": the time spent switching the line never adds up.
     Deadline += MSec * NsPerMs;
-    Clock.SleepUntilNs(Deadline);
+    Clock.SleepUntilNs(Deadline, true);
+}
+
+void TCWSendThread::IdleSleep() {
+    Deadline += NsPerMs;
+    Clock.SleepUntilNs(Deadline, false);
 }
 
 void TCWSendThread::CatchUp() {

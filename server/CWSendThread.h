@@ -43,7 +43,9 @@ public:
     virtual ~CWClock() = default;
     virtual std::int64_t NowNs() = 0;
     // Returns once the clock has reached deadlineNs (at once when it has).
-    virtual void SleepUntilNs(std::int64_t deadlineNs) = 0;
+    // A precise wait is for a line edge: it may spend its last moments
+    // spinning rather than trust the scheduler's wake-up; an idle poll never does.
+    virtual void SleepUntilNs(std::int64_t deadlineNs, bool precise) = 0;
 };
 
 // The monotonic clock of the system.
@@ -133,6 +135,8 @@ private:
     void Gap();
     void SetSpeedFromMark();
     void CWSleep(std::int32_t MSec);
+    // One millisecond of polling while there is nothing to key.
+    void IdleSleep();
     void CatchUp();
 
     CWSendThreadSlot& Slot;

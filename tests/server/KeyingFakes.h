@@ -27,7 +27,7 @@ public:
         std::lock_guard lock(lock_);
         return now_;
     }
-    void SleepUntilNs(std::int64_t deadlineNs) override {
+    void SleepUntilNs(std::int64_t deadlineNs, bool) override {
         if (realPause.count() > 0)
             std::this_thread::sleep_for(realPause);
         if (deadlineNs > kRunawayNs) {
