@@ -38,4 +38,5 @@ std::shared_ptr<TKeyStateSource> MakeQtKeyStateSource();
 void SetKeyStateSource(std::shared_ptr<TKeyStateSource> source);
 
 // The key's state with the high bit set (a negative value) when it is down.
+// Main thread only: the X11 source keeps one display connection of its own.
 std::int16_t GetKeyState(int virtualKey);
