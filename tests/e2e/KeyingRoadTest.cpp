@@ -3,6 +3,7 @@
 // pseudo-terminal's RTS line under the ioctl recorder or a parallel-port pin on
 // the in-memory driver, and the logs show what the line did.
 
+#include "KeyboardSide.h"
 #include "KeymoxdCopy.h"
 
 #include "Utils/CWBuffer.h"
@@ -103,69 +104,6 @@ void ExpectKeyed(const std::vector<Edge>& switches, const std::string& pattern) 
         ++i;
     }
 }
-
-// Polls every millisecond, as the keyboard program's send thread does.
-template <class F> bool PollFor(std::uint32_t ms, F condition) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-// The keyboard program's side of the link.
-class KeyboardSide {
-public:
-    explicit KeyboardSide(const KeymoxdCopy& copy)
-        : server(TIPCServerMox::Create(copy.ID())), buffer(copy.ID()), link(copy.Path()) {}
-
-    bool Send(const std::string& command) { return server->WriteString(command + "\n"); }
-    // Each chunk goes into the buffer once Keymoxd has emptied it.
-    bool Feed(const std::vector<std::string>& chunks) {
-        for (const std::string& chunk : chunks) {
-            if (!PollFor(kPatienceMs, [&] { return buffer.Read(CWBuffer::KeyboardWaitMs) == ""; }))
-                return false;
-            buffer.Write(chunk, CWBuffer::KeyboardWaitMs);
-        }
-        return true;
-    }
-    bool WaitReady() {
-        return PollFor(kPatienceMs, [&] { return buffer.IsReadyToRx(CWBuffer::KeyboardWaitMs); });
-    }
-    // "(R" came: stop keying and empty the buffer, as after every transmission.
-    void EndTransmission() {
-        Send("STOPCW1");
-        buffer.Clear(CWBuffer::KeyboardWaitMs);
-    }
-
-    std::shared_ptr<TIPCServerMox> server;
-    CWBuffer buffer;
-    KeymoxsvcLink link;
-};
-
-std::vector<std::string> Chunks(const std::string& text) {
-    std::vector<std::string> chunks;
-    for (const char c : text)
-        chunks.emplace_back(1, c);
-    return chunks;
-}
-
-// A pseudo-terminal standing in for the keyboard program's serial port.
-struct Pty {
-    Pty() : master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
-        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0)
-            slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    }
-    ~Pty() {
-        ::close(master);
-        if (slave >= 0)
-            ::close(slave);
-    }
-    int master = -1;
-    int slave = -1;
-};
 
 std::vector<std::string> UnderRecorder(const std::string& log) {
     return {std::string("LD_PRELOAD=") + KEYMOX_IOCTL_RECORDER, "KEYMOX_IOCTL_LOG=" + log,

@@ -1,0 +1,60 @@
+// Plays the keyboard program for the keying benchmark: starts a copy of
+// Keymoxd under the ioctl recorder, hands it a pseudo-terminal as its keying
+// port, starts keying at the given speed and priority, feeds the text one
+// character at a time through the character buffer, waits for the end of the
+// transmission and ends Keymoxd, so that the recorder's log holds every edge.
+//
+// Usage: keymox_bench_feeder RECORDER LOG TEXT CPM PRIORITY
+// (KEYMOX_BIN_DIR names the folder holding Keymoxd).
+
+#include "tests/e2e/KeyboardSide.h"
+
+#include "Utils/ComponentsUtil.h"
+
+#include <cstdio>
+
+using namespace e2e;
+
+namespace {
+
+int fail(const char* what) {
+    std::fprintf(stderr, "keymox_bench_feeder: %s\n", what);
+    return 1;
+}
+
+std::string field(int value) {
+    return IntToStrZeroFixed(value, 4).toStdString();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 6)
+        return fail("usage: keymox_bench_feeder RECORDER LOG TEXT CPM PRIORITY");
+    const std::string recorder = argv[1], log = argv[2], text = argv[3];
+    const int cpm = std::atoi(argv[4]);
+    const std::string priority = argv[5];
+
+    KeymoxdCopy copy;
+    KeyboardSide keyboard(copy);
+    const pid_t pid = copy.Start({"LD_PRELOAD=" + recorder, "KEYMOX_IOCTL_LOG=" + log});
+    if (!Connected(keyboard.server))
+        return fail("Keymoxd did not connect");
+    Pty pty;
+    if (pty.slave < 0)
+        return fail("no pseudo-terminal");
+    const int port = keyboard.link.DuplicateHandle(pty.slave, false);
+    if (port < 0)
+        return fail("the port could not be handed over");
+    keyboard.Send("SETUPCOMPORT#1#" + std::to_string(port) + "#0");
+    // Dash 3.00, element gap 1.00 and letter gap 3.00 dots.
+    keyboard.Send("STARTCW1#" + field(cpm) + field(300) + field(100) + field(300) + priority);
+    std::vector<std::string> chunks = Chunks(text);
+    chunks.push_back("\x14"); // the end mark
+    if (!keyboard.Feed(chunks) || !keyboard.WaitReady())
+        return fail("Keymoxd stopped taking text");
+    keyboard.EndTransmission();
+    keyboard.link.CloseDuplicateHandle(port);
+    keyboard.Send("QUIT");
+    return copy.WaitExit(pid) == 0 ? 0 : fail("Keymoxd did not end cleanly");
+}

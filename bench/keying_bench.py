@@ -1,0 +1,209 @@
+#!/usr/bin/env python3
+"""Keying timing benchmark: keys the same text through Keymoxd and through
+Debian's cwdaemon, both onto a pseudo-terminal under the ioctl recorder, and
+reports per-edge timing error and end-to-end drift for each.
+
+Run through bench/run.sh (it installs what is needed and builds the release)."""
+
+import argparse
+import csv
+import multiprocessing
+import os
+import pty
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+MORSE = {
+    "A": ".-", "B": "-...", "C": "-.-.", "D": "-..", "E": ".", "F": "..-.", "G": "--.",
+    "H": "....", "I": "..", "J": ".---", "K": "-.-", "L": ".-..", "M": "--", "N": "-.",
+    "O": "---", "P": ".--.", "Q": "--.-", "R": ".-.", "S": "...", "T": "-", "U": "..-",
+    "V": "...-", "W": ".--", "X": "-..-", "Y": "-.--", "Z": "--..",
+}
+TIOCM_DTR, TIOCM_RTS = 2, 4
+
+
+def nominal_intervals(text, dot, dash, element_gap, letter_gap, word_gap):
+    """The (kind, on, milliseconds) intervals between the first and the last edge."""
+    out = []
+    words = text.split()
+    for wi, word in enumerate(words):
+        for li, letter in enumerate(word):
+            code = MORSE[letter]
+            for ei, element in enumerate(code):
+                out.append(("dot" if element == "." else "dash", True, dot if element == "." else dash))
+                if ei < len(code) - 1:
+                    out.append(("element gap", False, element_gap))
+            if li < len(word) - 1:
+                out.append(("letter gap", False, letter_gap))
+        if wi < len(words) - 1:
+            out.append(("word gap", False, word_gap))
+    return out
+
+
+def read_edges(log_path, bit):
+    """Times (ns) and new levels of every change of the line `bit` in a recorder
+    log; the line starts off (both programs clear it when they open the port)."""
+    level = False
+    edges = []
+    with open(log_path) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) != 5:
+                continue
+            t, request, bits = int(parts[0]), parts[3], int(parts[4])
+            if request == "TIOCMBIS" and bits & bit:
+                new = True
+            elif request == "TIOCMBIC" and bits & bit:
+                new = False
+            elif request == "TIOCMSET":
+                new = bool(bits & bit)
+            else:
+                continue
+            if new != level:
+                edges.append((t, new))
+                level = new
+    return edges
+
+
+def analyse(edges, expected):
+    """Per-interval errors (ms) by kind, and the drift (ms) of the last edge."""
+    if len(edges) != len(expected) + 1:
+        raise RuntimeError(f"{len(edges)} edges keyed, {len(expected) + 1} expected")
+    errors = {}
+    for (t0, on), (t1, _), (kind, want_on, ms) in zip(edges, edges[1:], expected):
+        if on != want_on:
+            raise RuntimeError("edges out of order")
+        errors.setdefault(kind, []).append((t1 - t0) / 1e6 - ms)
+    ideal = sum(ms for _, _, ms in expected)
+    drift = (edges[-1][0] - edges[0][0]) / 1e6 - ideal
+    return errors, drift
+
+
+def percentile(values, p):
+    ordered = sorted(abs(v) for v in values)
+    return ordered[min(len(ordered) - 1, int(round(p / 100 * (len(ordered) - 1))))]
+
+
+def busy(stop_at):
+    while time.monotonic() < stop_at:
+        pass
+
+
+class Load:
+    """One bounded busy loop per core, stopped at the end (or after `limit` s)."""
+
+    def __init__(self, enabled, limit):
+        self.procs = []
+        if enabled:
+            stop_at = time.monotonic() + limit
+            self.procs = [multiprocessing.Process(target=busy, args=(stop_at,))
+                          for _ in range(os.cpu_count() or 1)]
+            for p in self.procs:
+                p.start()
+
+    def stop(self):
+        for p in self.procs:
+            p.terminate()
+            p.join()
+
+
+def run_keymoxd(args, text, cpm, priority, log_path):
+    subprocess.run([args.feeder, args.recorder, log_path, text, str(cpm), str(priority)],
+                   check=True, timeout=600)
+    return read_edges(log_path, TIOCM_RTS)
+
+
+def run_cwdaemon(args, text, wpm, nice, log_path):
+    master, slave = pty.openpty()
+    name = os.ttyname(slave)
+    port = 16000 + os.getpid() % 1000
+    env = dict(os.environ, LD_PRELOAD=args.recorder, KEYMOX_IOCTL_LOG=log_path)
+    proc = subprocess.Popen(["cwdaemon", "-n", "-x", "n", "-d", name[len("/dev/"):], "-p", str(port),
+                             "-s", str(wpm), "-P", str(nice)], env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(1.0)
+        sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        sock.sendto(text.encode(), ("127.0.0.1", port))
+        # A dot lasts 1200/wpm ms; PARIS with its word gap is 50 dots.
+        expected_s = len(text.split()) * 50 * 1.2 / wpm
+        time.sleep(expected_s + 1.5)
+    finally:
+        proc.send_signal(signal.SIGTERM)
+        proc.wait(timeout=10)
+        os.close(master)
+        os.close(slave)
+    return read_edges(log_path, TIOCM_DTR)
+
+
+def summarise(program, condition, cpm, edges, expected):
+    errors, drift = analyse(edges, expected)
+    timed = [e for kind, v in errors.items() if kind != "word gap" for e in v]
+    return {
+        "program": program, "condition": condition, "cpm": cpm,
+        "edges": len(edges),
+        "p50_ms": round(percentile(timed, 50), 3),
+        "p99_ms": round(percentile(timed, 99), 3),
+        "max_ms": round(max(abs(e) for e in timed), 3),
+        "drift_ms": round(drift, 3),
+    }
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--feeder", required=True)
+    parser.add_argument("--recorder", required=True)
+    parser.add_argument("--csv", required=True)
+    parser.add_argument("--repeat", type=int, default=25)
+    args = parser.parse_args()
+    text = " ".join(["PARIS"] * args.repeat)
+
+    rows = []
+    plan = [("idle", False, 1, cpm) for cpm in (100, 200, 400)]
+    plan += [("load, priority 1", True, 1, 100), ("load, time critical", True, 3, 100)]
+    with tempfile.TemporaryDirectory() as tmp:
+        for condition, loaded, priority, cpm in plan:
+            dot = 6000 // cpm
+            load = Load(loaded, limit=300)
+            try:
+                # One program at a time, each onto its own pseudo-terminal.
+                log = os.path.join(tmp, f"keymoxd-{cpm}-{priority}-{loaded}.log")
+                edges = run_keymoxd(args, text, cpm, priority, log)
+                # Keymoxd: dash 3, element gap 1, letter gap 3 dots; a word gap is two letter gaps.
+                expected = nominal_intervals(text, dot, 3 * dot, dot, 3 * dot, 6 * dot)
+                rows.append(summarise("Keymoxd", condition, cpm, edges, expected))
+                wpm = cpm // 5
+                if wpm <= 60:  # cwdaemon keys 4 to 60 words per minute
+                    # Its best priority where Keymoxd runs time critical, else the default.
+                    nice = -20 if priority == 3 else 0
+                    log = os.path.join(tmp, f"cwdaemon-{cpm}-{priority}-{loaded}.log")
+                    edges = run_cwdaemon(args, text, wpm, nice, log)
+                    unit = 1200 / wpm
+                    # cwdaemon's word gap is its own; take it from what it keyed, in whole dots.
+                    probe = nominal_intervals(text, unit, 3 * unit, unit, 3 * unit, 0)
+                    gaps = [(t1 - t0) / 1e6 for (t0, _), (t1, _), (kind, _, _) in
+                            zip(edges, edges[1:], probe) if kind == "word gap"]
+                    word_gap = round(statistics.median(gaps) / unit) * unit if gaps else 7 * unit
+                    expected = nominal_intervals(text, unit, 3 * unit, unit, 3 * unit, word_gap)
+                    rows.append(summarise("cwdaemon", condition, cpm, edges, expected))
+            finally:
+                load.stop()
+
+    columns = ["program", "condition", "cpm", "edges", "p50_ms", "p99_ms", "max_ms", "drift_ms"]
+    with open(args.csv, "w", newline="") as f:
+        writer = csv.DictWriter(f, fieldnames=columns)
+        writer.writeheader()
+        writer.writerows(rows)
+    print("| " + " | ".join(columns) + " |")
+    print("|" + "---|" * len(columns))
+    for row in rows:
+        print("| " + " | ".join(str(row[c]) for c in columns) + " |")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
