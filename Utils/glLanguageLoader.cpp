@@ -124,10 +124,11 @@ void TTranslationList::SetText(const QString& Text) {
         return collator.compare(a, b) < 0;
     });
 
-    for (qsizetype i = 0; i < FLines.size(); ++i) {
+    // Backwards, so that the first line of each name is the one kept.
+    for (qsizetype i = FLines.size() - 1; i >= 0; --i) {
         const qsizetype equals = FLines[i].indexOf(u'=');
         if (equals >= 0)
-            FNames.insert(FLines[i].left(equals).toCaseFolded(), i); // keeps the first
+            FNames.insert(FLines[i].left(equals).toCaseFolded(), i);
     }
 }
 
