@@ -31,6 +31,18 @@ Q_ENUM_NS(TScrollStyle)
 enum TBorderStyle { bsNone, bsSingle };
 Q_ENUM_NS(TBorderStyle)
 
+// The published properties of forms. The frame of a form: its first two
+// names are those of TBorderStyle, hence the scoped enumeration.
+enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+Q_ENUM_NS(TFormBorderStyle)
+// Stored by number in the settings file: 0 normal, 1 MDI child, 2 MDI
+// parent, 3 stay on top.
+enum class TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+Q_ENUM_NS(TFormStyle)
+// Stored by number: 0 normal, 1 minimised, 2 maximised.
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+Q_ENUM_NS(TWindowState)
+
 } // namespace Vcl
 Q_DECLARE_OPERATORS_FOR_FLAGS(Vcl::TFontStyles)
 

@@ -1,0 +1,277 @@
+#include "Utils/SaveRestoreFormUnit.h"
+
+#include "MessageLog.h"
+#include "TempFolder.h"
+#include "Utils/MoxIniFile.h"
+#include "controls/CaptionPanelMox.h"
+#include "controls/StdCtrlsMox.h"
+
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+QString Q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+constexpr unsigned kErrorFlags = 0x51010;
+
+// A component whose value cannot be read.
+class TBroken : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int Value READ Value)
+
+public:
+    using QObject::QObject;
+    int Value() const { throw std::runtime_error("unreadable"); }
+};
+
+// The type window: a form with a speed box, designed at 300 x 200.
+struct TypeForm {
+    TypeForm() {
+        Form.setObjectName(Q("TypeForm"));
+        Form.resize(300, 200);
+        SpeedEdit->setObjectName(Q("SpeedEdit"));
+        SpeedEdit->setRange(30, 800);
+        SpeedEdit->setValue(100);
+    }
+
+    TCaptionPanelForm Form;
+    TsSpinEdit* SpeedEdit = new TsSpinEdit(&Form);
+};
+
+class FormState : public ::testing::Test {
+protected:
+    QString Stored(const char* ident) const {
+        return Store->ReadString(Q("TypeForm"), Q(ident), Q("-"));
+    }
+    void Write(const char* ident, int value) {
+        Store->WriteInteger(Q("TypeForm"), Q(ident), value);
+    }
+    // The keys of the form's section, in store order.
+    QStringList Keys() const {
+        QStringList lines;
+        Store->ReadSection(Q("TypeForm"), lines);
+        for (QString& line : lines)
+            line = line.section(u'/', 1).section(u'=', 0, 0);
+        return lines;
+    }
+
+    TempFolder Folder;
+    QString File = QString::fromStdString(Folder / "Keymox.ini");
+    std::unique_ptr<TMoxIniFile> Store = std::make_unique<TMoxIniFile>(File);
+    MessageLog Messages;
+    const QRect Screen = QGuiApplication::primaryScreen()->geometry();
+};
+
+TEST_F(FormState, SavedMaximisedFormComesBackNormalWithItsGeometryAndProperties) {
+    QRect saved;
+    {
+        TypeForm form;
+        form.Form.SetFormStyle(Vcl::TFormStyle::fsStayOnTop);
+        form.SpeedEdit->setValue(240);
+        form.Form.showMaximized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.Form.size() != QSize(300, 200); }));
+        EXPECT_EQ(form.Form.WindowState(), Vcl::wsMaximized);
+        saved = form.Form.geometry();
+        SaveRestoreForm(&form.Form, *Store, 1, {Q("SpeedEdit.Value")});
+        EXPECT_EQ(Stored("State"), Q("2"));
+        EXPECT_EQ(Stored("FormStyle"), Q("3"));
+        EXPECT_EQ(Stored("SpeedEdit_Value"), Q("240"));
+        Store->SaveIniFile();
+    }
+    Store = std::make_unique<TMoxIniFile>(File);
+
+    TypeForm form;
+    form.Form.move(50, 60);
+    form.Form.SetWindowState(Vcl::wsMaximized);
+    SaveRestoreForm(&form.Form, *Store, 0, {Q("SpeedEdit.Value")});
+    EXPECT_EQ(form.Form.WindowState(), Vcl::wsNormal);
+    EXPECT_EQ(form.Form.geometry(), saved);
+    EXPECT_EQ(form.SpeedEdit->value(), 240);
+    // The stored style is not applied.
+    EXPECT_EQ(form.Form.FormStyle(), Vcl::TFormStyle::fsNormal);
+    EXPECT_TRUE(Messages.shown.empty());
+}
+
+TEST_F(FormState, AMissingSectionLeavesTheDesignedSizeAtTheOrigin) {
+    TypeForm form;
+    form.Form.move(50, 60);
+    SaveRestoreForm(&form.Form, *Store, 0, {Q("SpeedEdit.Value")});
+    EXPECT_EQ(form.Form.pos(), QPoint(0, 0));
+    EXPECT_EQ(form.Form.size(), QSize(300, 200));
+    EXPECT_EQ(form.SpeedEdit->value(), 100);
+    EXPECT_TRUE(Messages.shown.empty());
+    EXPECT_EQ(Store->Count(), 0);
+}
+
+TEST_F(FormState, APositionPastTheRightOrBottomEdgeOfTheOnlyScreenComesBack) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 1);
+    const int w = Screen.width();
+    const int h = Screen.height();
+    struct Case {
+        int left, top, width, height;
+        QPoint expected;
+    } cases[] = {
+        {w - 20, 10, 300, 200, {w - 300, 10}},
+        {w - 21, h - 21, 300, 200, {w - 21, h - 21}},
+        {5000, h - 20, 300, 200, {w - 300, h - 200}},
+        {5000, 5000, w + 1000, h + 1000, {0, 0}},
+        // Off the left or top edge stays where it is.
+        {-5000, -3000, 300, 200, {-5000, -3000}},
+    };
+    for (const Case& c : cases) {
+        Write("Left", c.left);
+        Write("Top", c.top);
+        Write("Width", c.width);
+        Write("Height", c.height);
+        TypeForm form;
+        RestoreFormPos(form.Form, *Store, {});
+        EXPECT_EQ(form.Form.pos(), c.expected) << c.left << "," << c.top;
+        EXPECT_EQ(form.Form.size(), QSize(c.width, c.height));
+    }
+}
+
+TEST_F(FormState, DialogsToolWindowsAndSelfSizingFormsKeepTheirSize) {
+    using enum Vcl::TFormBorderStyle;
+    struct Case {
+        Vcl::TFormBorderStyle style;
+        bool fixedLayout;
+        bool writesSize;
+        bool readsSize;
+    } cases[] = {
+        {bsDialog, false, false, false},    {bsToolWindow, false, false, false},
+        {bsSizeToolWin, false, true, true}, {bsSingle, false, true, true},
+        {bsSizeable, true, true, false},
+    };
+    for (const Case& c : cases) {
+        Store->Clear();
+        TypeForm form;
+        form.Form.SetBorderStyle(c.style);
+        if (c.fixedLayout) {
+            auto* layout = new QVBoxLayout(&form.Form);
+            layout->setSizeConstraint(QLayout::SetFixedSize);
+            layout->addWidget(form.SpeedEdit);
+        }
+        const QSize designed = form.Form.size();
+        SaveFormPos(form.Form, *Store);
+        EXPECT_EQ(Keys().contains(Q("Width")), c.writesSize) << int(c.style);
+        EXPECT_EQ(Keys().contains(Q("Height")), c.writesSize) << int(c.style);
+
+        Write("Width", 111);
+        Write("Height", 99);
+        RestoreFormPos(form.Form, *Store, {});
+        EXPECT_EQ(form.Form.size(), c.readsSize ? QSize(111, 99) : designed) << int(c.style);
+    }
+}
+
+TEST_F(FormState, AFormWithoutTheBaseIsSizeableAndNormal) {
+    QWidget form;
+    form.setObjectName(Q("TypeForm"));
+    form.resize(320, 240);
+    form.move(7, 8);
+    SaveRestoreForm(&form, *Store, 1, {});
+    EXPECT_EQ(Keys(), (QStringList{Q("FormStyle"), Q("Height"), Q("Left"), Q("State"), Q("Top"),
+                                   Q("Width")}));
+    EXPECT_EQ(Stored("Width"), Q("320"));
+    EXPECT_EQ(Stored("State"), Q("0"));
+    EXPECT_EQ(Stored("FormStyle"), Q("0"));
+
+    // Any other mode does nothing.
+    Store->Clear();
+    SaveRestoreForm(&form, *Store, 2, {});
+    EXPECT_EQ(Store->Count(), 0);
+}
+
+TEST_F(FormState, ABadStoredNumberIsReportedAndTheDefaultUsed) {
+    Store->WriteString(Q("TypeForm"), Q("Left"), Q("abc"));
+    Write("Top", 25);
+    Store->WriteString(Q("TypeForm"), Q("Width"), Q("wide"));
+    TypeForm form;
+    SaveRestoreForm(&form.Form, *Store, 0, {});
+    EXPECT_EQ(form.Form.pos(), QPoint(0, 25));
+    EXPECT_EQ(form.Form.width(), 300);
+    ASSERT_EQ(Messages.shown.size(), 2u);
+    EXPECT_EQ(Messages.shown[0].text, "TypeForm,Left = abc");
+    EXPECT_EQ(Messages.shown[1].text, "TypeForm,Width = wide");
+}
+
+TEST_F(FormState, AFailingSaveIsReportedAfterTheGeometry) {
+    TypeForm form;
+    new TBroken(&form.Form);
+    form.Form.findChild<TBroken*>()->setObjectName(Q("Broken"));
+    SaveRestoreForm(&form.Form, *Store, 1, {Q("Broken.Value"), Q("SpeedEdit.Value")});
+    ASSERT_EQ(Messages.shown.size(), 1u);
+    EXPECT_EQ(Messages.shown[0].text, "Error Destroy TypeForm");
+    EXPECT_EQ(Messages.shown[0].caption, "Error!");
+    EXPECT_EQ(Messages.shown[0].flags, kErrorFlags);
+    EXPECT_EQ(Stored("Left"), Q("0"));
+    EXPECT_EQ(Stored("SpeedEdit_Value"), Q("-"));
+}
+
+TEST_F(FormState, TheStayOnTopItemGoesAtTheTopOfTheMainPopupMenu) {
+    TypeForm form;
+    auto* menu = new QMenu(&form.Form);
+    menu->setObjectName(Q("MainPopupMenu"));
+    QAction* first = menu->addAction(Q("First"));
+    QAction* clicked = nullptr;
+    const TOnTopClick onTop = [&](QAction& item) { clicked = &item; };
+
+    RestoreFormPos(form.Form, *Store, {});
+    EXPECT_EQ(menu->actions().size(), 1);
+
+    RestoreFormPos(form.Form, *Store, onTop);
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->objectName(), Q("OntopMenu"));
+    EXPECT_EQ(items[0]->text(), Q("Stay on top"));
+    EXPECT_EQ(items[0]->parent(), &form.Form);
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_EQ(items[2], first);
+    items[0]->trigger();
+    EXPECT_EQ(clicked, items[0]);
+
+    // A form without such a menu gets no item.
+    TypeForm other;
+    new QMenu(&other.Form);
+    RestoreFormPos(other.Form, *Store, onTop);
+    EXPECT_EQ(other.Form.findChild<QAction*>(Q("OntopMenu")), nullptr);
+}
+
+TEST(FormBase, PublishesBorderStyleFormStyleAndWindowState) {
+    TCaptionPanelForm form;
+    EXPECT_EQ(form.property("BorderStyle").value<Vcl::TFormBorderStyle>(),
+              Vcl::TFormBorderStyle::bsSizeable);
+    EXPECT_TRUE(
+        form.setProperty("BorderStyle", QVariant::fromValue(Vcl::TFormBorderStyle::bsNone)));
+    EXPECT_TRUE(form.windowFlags().testFlag(Qt::FramelessWindowHint));
+    form.SetBorderStyle(Vcl::TFormBorderStyle::bsToolWindow);
+    EXPECT_EQ(form.windowType(), Qt::Tool);
+    EXPECT_FALSE(form.windowFlags().testFlag(Qt::FramelessWindowHint));
+
+    form.SetFormStyle(Vcl::TFormStyle::fsStayOnTop);
+    EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // The frame changes keep the window above others.
+    form.SetBorderStyle(Vcl::TFormBorderStyle::bsDialog);
+    EXPECT_EQ(form.windowType(), Qt::Dialog);
+    EXPECT_EQ(form.FormStyle(), Vcl::TFormStyle::fsStayOnTop);
+    form.SetFormStyle(Vcl::TFormStyle::fsMDIChild);
+    EXPECT_EQ(form.FormStyle(), Vcl::TFormStyle::fsNormal);
+
+    form.SetWindowState(Vcl::wsMinimized);
+    EXPECT_TRUE(form.windowState().testFlag(Qt::WindowMinimized));
+    EXPECT_EQ(form.property("WindowState").value<Vcl::TWindowState>(), Vcl::wsMinimized);
+    form.SetWindowState(Vcl::wsNormal);
+    EXPECT_EQ(form.windowState(), Qt::WindowNoState);
+}
+
+} // namespace
+
+#include "SaveRestoreFormTest.moc"
