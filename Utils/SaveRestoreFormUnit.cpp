@@ -146,6 +146,18 @@ void RestoreFormPos(QWidget& Form, const TMoxIniFile& Store, const TOnTopClick& 
         if (top >= screen.height() - 20)
             top = std::max(0, screen.height() - frame.height());
     }
+    // A form that would stand on no screen at all (saved off the left or top
+    // edge, or on a monitor since removed) could never be reached: it comes
+    // back onto the primary screen.
+    const QRect wanted(QPoint(left, top), Form.frameGeometry().size());
+    const bool visible = std::any_of(screens.begin(), screens.end(), [&](const QScreen* s) {
+        return s->geometry().intersects(wanted);
+    });
+    if (!visible && !screens.isEmpty()) {
+        const QRect primary = QGuiApplication::primaryScreen()->geometry();
+        left = std::max(primary.left(), std::min(left, primary.right() + 1 - wanted.width()));
+        top = std::max(primary.top(), std::min(top, primary.bottom() + 1 - wanted.height()));
+    }
     Form.move(left, top);
 
     if (OnTopClick)

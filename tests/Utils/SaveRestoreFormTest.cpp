@@ -112,7 +112,7 @@ TEST_F(FormState, AMissingSectionLeavesTheDesignedSizeAtTheOrigin) {
     EXPECT_EQ(Store->Count(), 0);
 }
 
-TEST_F(FormState, APositionPastTheRightOrBottomEdgeOfTheOnlyScreenComesBack) {
+TEST_F(FormState, APositionOffTheScreenComesBackOntoIt) {
     ASSERT_EQ(QGuiApplication::screens().size(), 1);
     const int w = Screen.width();
     const int h = Screen.height();
@@ -124,8 +124,11 @@ TEST_F(FormState, APositionPastTheRightOrBottomEdgeOfTheOnlyScreenComesBack) {
         {w - 21, h - 21, 300, 200, {w - 21, h - 21}},
         {5000, h - 20, 300, 200, {w - 300, h - 200}},
         {5000, 5000, w + 1000, h + 1000, {0, 0}},
-        // Off the left or top edge stays where it is.
-        {-5000, -3000, 300, 200, {-5000, -3000}},
+        // Partly off the left or top edge: still reachable, it stays.
+        {-100, -50, 300, 200, {-100, -50}},
+        // Wholly off the left or top edge: it could never be reached.
+        {-5000, -3000, 300, 200, {0, 0}},
+        {-5000, 40, 300, 200, {0, 40}},
     };
     for (const Case& c : cases) {
         Write("Left", c.left);
