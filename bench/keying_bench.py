@@ -129,10 +129,13 @@ def run_cwdaemon(args, text, wpm, nice, log_path):
     try:
         time.sleep(1.0)
         sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        # Ask for a reply once the text has been keyed (cwdaemon's "h" request).
+        sock.sendto(b"\x1bhdone", ("127.0.0.1", port))
         sock.sendto(text.encode(), ("127.0.0.1", port))
-        # A dot lasts 1200/wpm ms; PARIS with its word gap is 50 dots.
-        expected_s = len(text.split()) * 50 * 1.2 / wpm
-        time.sleep(expected_s + 1.5)
+        # A dot lasts 1200/wpm ms; PARIS with its word gap is about 50 dots.
+        sock.settimeout(2 * len(text.split()) * 50 * 1.2 / wpm + 10)
+        sock.recvfrom(64)
+        time.sleep(0.2)
     finally:
         proc.send_signal(signal.SIGTERM)
         proc.wait(timeout=10)
