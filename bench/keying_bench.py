@@ -187,11 +187,11 @@ def main():
                     log = os.path.join(tmp, f"cwdaemon-{cpm}-{priority}-{loaded}.log")
                     edges = run_cwdaemon(args, text, wpm, nice, log)
                     unit = 1200 / wpm
-                    # cwdaemon's word gap is its own; take it from what it keyed, in whole dots.
+                    # cwdaemon's word gap is its own: take the median of what it keyed.
                     probe = nominal_intervals(text, unit, 3 * unit, unit, 3 * unit, 0)
                     gaps = [(t1 - t0) / 1e6 for (t0, _), (t1, _), (kind, _, _) in
                             zip(edges, edges[1:], probe) if kind == "word gap"]
-                    word_gap = round(statistics.median(gaps) / unit) * unit if gaps else 7 * unit
+                    word_gap = statistics.median(gaps) if gaps else 7 * unit
                     expected = nominal_intervals(text, unit, 3 * unit, unit, 3 * unit, word_gap)
                     rows.append(summarise("cwdaemon", condition, cpm, edges, expected))
             finally:

@@ -20,15 +20,16 @@ public:
             platform::SleepUntilNs(deadlineNs);
             return;
         }
-        // The scheduler wakes a sleeper some tens of microseconds late, more
-        // under load: sleep until just before the edge and spin the rest.
+        // The scheduler wakes a sleeper tens to hundreds of microseconds late (more
+        // from a deep idle state or under load): sleep until just before the edge
+        // and spin the rest.
         platform::SleepUntilNs(deadlineNs - SpinNs);
         while (platform::MonotonicNs() < deadlineNs) {
         }
     }
 
 private:
-    static constexpr std::int64_t SpinNs = 150000;
+    static constexpr std::int64_t SpinNs = 400000;
 };
 
 constexpr std::int64_t NsPerMs = 1000000;
