@@ -25,33 +25,12 @@ const std::string kEnd = "\x14";
 const std::string kStart300 = "STARTCW1#0300030001000300";
 constexpr double kDotMs = 20;
 
-struct Edge {
-    std::int64_t ns;
-    bool on;
-};
-
-// Level changes only: switching to the level the line has already is no edge.
-std::vector<Edge> Edges(const std::vector<Edge>& switches) {
-    std::vector<Edge> edges;
-    bool level = false;
-    for (const Edge& s : switches)
-        if (s.on != level) {
-            edges.push_back(s);
-            level = s.on;
-        }
-    return edges;
-}
+using Edge = keymox_test::LineSwitch;
+using keymox_test::LevelChanges;
 
 // The RTS switching of one descriptor of one process in a recorder log.
 std::vector<Edge> RtsSwitches(const std::string& log, int pid, int fd) {
-    std::vector<Edge> switches;
-    for (const auto& r : keymox_test::ReadIoctlLog(log)) {
-        if (r.pid != pid || r.fd != fd || (r.bits & TIOCM_RTS) == 0)
-            continue;
-        if (r.request == "TIOCMBIS" || r.request == "TIOCMBIC")
-            switches.push_back({r.ns, r.request == "TIOCMBIS"});
-    }
-    return switches;
+    return keymox_test::LineSwitches(keymox_test::ReadIoctlLog(log), TIOCM_RTS, pid, fd);
 }
 
 // Pin 17 of LPT1 in the in-memory driver's log: bit 3 of the control register,
@@ -77,7 +56,7 @@ std::vector<Edge> Pin17Switches(const std::string& log) {
 void ExpectKeyed(const std::vector<Edge>& switches, const std::string& pattern) {
     ASSERT_FALSE(switches.empty());
     EXPECT_FALSE(switches.back().on) << "the line ends off";
-    const std::vector<Edge> edges = Edges(switches);
+    const std::vector<Edge> edges = LevelChanges(switches);
     std::string elements;
     for (const char c : pattern)
         if (c != ' ')
@@ -198,7 +177,7 @@ TEST(KeyingRoad, AKeyboardSideKilledMidTransmissionLeavesTheLineOff) {
     ::kill(pid, SIGTERM);
     ASSERT_EQ(copy.WaitExit(pid), 0);
 
-    const std::vector<Edge> edges = Edges(RtsSwitches(log, pid, remote));
+    const std::vector<Edge> edges = LevelChanges(RtsSwitches(log, pid, remote));
     ASSERT_GE(edges.size(), 2u);
     EXPECT_FALSE(edges.back().on);
     // The letter being keyed, and at most the one already in the buffer, end
@@ -236,7 +215,7 @@ TEST(KeyingRoad, EndingKeymoxdWhileItKeysOrTunesLeavesTheLineOff) {
         else
             ::kill(pid, SIGTERM);
         ASSERT_EQ(copy.WaitExit(pid), 0);
-        const std::vector<Edge> edges = Edges(RtsSwitches(log, pid, port));
+        const std::vector<Edge> edges = LevelChanges(RtsSwitches(log, pid, port));
         ASSERT_FALSE(edges.empty());
         EXPECT_FALSE(edges.back().on);
     }

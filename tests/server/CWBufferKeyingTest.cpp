@@ -109,18 +109,10 @@ TEST(KeyingFromTheBuffer, KeysAPseudoTerminalOnTheRealClock) {
     EXPECT_EQ(Join(keyboard), 0);
 
     // The RTS edges the port unit made: on and off in turn, one pair per element.
-    std::vector<RecordingLine::Switch> edges;
-    bool level = false;
-    for (const auto& r : keymox_test::ReadIoctlLog(log)) {
-        if ((r.bits & TIOCM_RTS) == 0 || (r.request != "TIOCMBIS" && r.request != "TIOCMBIC"))
-            continue;
-        const bool on = r.request == "TIOCMBIS";
-        if (on != level)
-            edges.push_back({r.ns, on});
-        level = on;
-    }
+    const auto edges = keymox_test::LevelChanges(
+        keymox_test::LineSwitches(keymox_test::ReadIoctlLog(log), TIOCM_RTS));
     ASSERT_EQ(edges.size(), 2 * elements.size());
-    EXPECT_FALSE(level) << "the line ends off";
+    EXPECT_FALSE(edges.back().on) << "the line ends off";
 
     // Loose bounds only. An element is never shortened beyond the timeline's
     // tolerance; a late end of an element may shorten the gap after it (the
@@ -128,19 +120,19 @@ TEST(KeyingFromTheBuffer, KeysAPseudoTerminalOnTheRealClock) {
     const double tolerance = 1.5;
     double nominalTotal = 0;
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        const double on = (edges[2 * i + 1].at - edges[2 * i].at) / 1e6;
+        const double on = (edges[2 * i + 1].ns - edges[2 * i].ns) / 1e6;
         const double nominal = elements[i] == '.' ? 10 : 30;
         EXPECT_GE(on, nominal - tolerance) << "element " << i;
         EXPECT_LE(on, nominal + 100) << "element " << i;
         nominalTotal += nominal;
         if (2 * i + 2 < edges.size()) {
-            const double off = (edges[2 * i + 2].at - edges[2 * i + 1].at) / 1e6;
+            const double off = (edges[2 * i + 2].ns - edges[2 * i + 1].ns) / 1e6;
             EXPECT_LE(off, 30 + 200) << "gap after element " << i;
         }
     }
     // Element gaps inside the five letters, letter gaps between them.
     nominalTotal += 10 * (elements.size() - text.size()) + 30 * (text.size() - 1);
-    const double total = (edges.back().at - edges.front().at) / 1e6;
+    const double total = (edges.back().ns - edges.front().ns) / 1e6;
     EXPECT_GE(total, nominalTotal - tolerance);
     EXPECT_LE(total, nominalTotal + 500);
 }

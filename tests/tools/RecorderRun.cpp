@@ -27,6 +27,29 @@ std::vector<IoctlRecord> ReadIoctlLog(const std::string& path) {
     return records;
 }
 
+std::vector<LineSwitch> LineSwitches(const std::vector<IoctlRecord>& records, int bit, int pid,
+                                     int fd) {
+    std::vector<LineSwitch> switches;
+    for (const IoctlRecord& r : records) {
+        if ((pid >= 0 && r.pid != pid) || (fd >= 0 && r.fd != fd) || (r.bits & bit) == 0)
+            continue;
+        if (r.request == "TIOCMBIS" || r.request == "TIOCMBIC")
+            switches.push_back({r.ns, r.request == "TIOCMBIS"});
+    }
+    return switches;
+}
+
+std::vector<LineSwitch> LevelChanges(const std::vector<LineSwitch>& switches) {
+    std::vector<LineSwitch> changes;
+    bool level = false;
+    for (const LineSwitch& s : switches)
+        if (s.on != level) {
+            changes.push_back(s);
+            level = s.on;
+        }
+    return changes;
+}
+
 RunResult RunUnderRecorder(const std::vector<std::string>& argv, const std::string& logPath,
                            const std::vector<std::string>& extraEnv) {
     std::vector<std::string> env;
