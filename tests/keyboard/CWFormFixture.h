@@ -5,8 +5,8 @@
 
 #include "keyboard/CWf.h"
 
-#include "tests/Utils/MessageLog.h"
-#include "tests/Utils/TempFolder.h"
+#include "tests/support/MessageLog.h"
+#include "tests/support/TempFolder.h"
 
 #include "Utils/MoxIniFile.h"
 

@@ -2,8 +2,8 @@
 // failure path and the claim that keeps a second keyboard program away.
 #include "keyboard/KeymoxsvcLinkUnit.h"
 
-#include "tests/Utils/MessageLog.h"
-#include "tests/Utils/TempFolder.h"
+#include "tests/support/MessageLog.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
