@@ -3,8 +3,8 @@
 // dialogs, and what reaches the settings file.
 #include "keyboard/MacrosSetupForm.h"
 
-#include "../Utils/MessageLog.h"
-#include "../Utils/TempFolder.h"
+#include "tests/support/MessageLog.h"
+#include "tests/support/TempFolder.h"
 #include "Utils/MoxIniFile.h"
 #include "controls/ColorButtonMox.h"
 #include "controls/StdCtrlsMox.h"

@@ -2,7 +2,7 @@
 // (artifacts/macros_setup_f1.png) so that a person can see what the operator sees.
 #include "keyboard/MacrosSetupForm.h"
 
-#include "../Utils/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "Utils/MoxIniFile.h"
 
 #include <QApplication>
