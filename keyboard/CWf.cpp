@@ -68,6 +68,7 @@ const QStringList& TCWForm::FormStatePaths() {
 
 TCWForm::TCWForm(QWidget* AOwner) : TCaptionPanelForm(AOwner) {
     CreateComponents();
+    CreateMacroKeys();
     FormCreate();
 }
 

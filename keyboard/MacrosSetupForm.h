@@ -41,6 +41,8 @@ public:
                      const QString& Ident, const QString& DefMacros);
     ~TMacrosSetupForm() override;
 
+    // The key edited.
+    const QString& Ident() const { return FIdent; }
     // The modifier mask of the layer chosen in ShiftKeyComboBox.
     std::int32_t LayerMask() const;
 
@@ -100,5 +102,4 @@ private:
     QString FSection;
     QString FIdent;
     QString FDefMacros;
-    bool FShown = false;
 };

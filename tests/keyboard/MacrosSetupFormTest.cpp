@@ -3,12 +3,12 @@
 // dialogs, and what reaches the settings file.
 #include "keyboard/MacrosSetupForm.h"
 
-#include "tests/support/MessageLog.h"
-#include "tests/support/TempFolder.h"
 #include "Utils/MoxIniFile.h"
 #include "controls/ColorButtonMox.h"
 #include "controls/StdCtrlsMox.h"
 #include "keyboard/FunctionalKeys.h"
+#include "tests/support/MessageLog.h"
+#include "tests/support/TempFolder.h"
 
 #include <QApplication>
 #include <QCheckBox>

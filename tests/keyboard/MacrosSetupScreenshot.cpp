@@ -2,8 +2,8 @@
 // (artifacts/macros_setup_f1.png) so that a person can see what the operator sees.
 #include "keyboard/MacrosSetupForm.h"
 
-#include "tests/support/TempFolder.h"
 #include "Utils/MoxIniFile.h"
+#include "tests/support/TempFolder.h"
 
 #include <QApplication>
 #include <QDir>
