@@ -99,11 +99,13 @@ void TCaptionPanelMox::RenderPanel() {
         const TColorTable& Table = FWndActivate ? FActivColorTable : FInactivColorTable;
         Canvas.fillRect(rect(), toQColor(Table[0]));
         // One stripe per entry; the last one lies beyond the right edge.
+        // Each stripe ends where the next begins (i·w + w may round below
+        // (i + 1)·w and leave a gap in the start colour).
         const int Count = W > 255 ? 255 : W;
         const double Step = W > 255 ? W / 255.0 : 1.0;
         for (int I = 0; I <= Count; ++I) {
             const int X0 = static_cast<int>(I * Step);
-            const int X1 = static_cast<int>(I * Step + Step);
+            const int X1 = static_cast<int>((I + 1) * Step);
             Canvas.fillRect(X0, 0, X1 - X0, H, toQColor(Table[static_cast<std::size_t>(I)]));
         }
         break;
