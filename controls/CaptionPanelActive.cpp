@@ -117,15 +117,14 @@ void TCaptionPanelMox::CopyMainMenu(QMenuBar& Menu) {
 }
 
 void TCaptionPanelMox::RestoreMainMenu() {
-    if (FMainMenu == nullptr)
-        return;
     for (std::size_t I = 0; I < FButtonsPopupMenu.size(); ++I) {
         QMenu* Popup = FButtonsPopupMenu[I].get();
         QAction* TopItem = FToolBarItems[I];
         if (Popup != nullptr && TopItem != nullptr && TopItem->menu() != nullptr)
             MoveActions(*Popup, *TopItem->menu());
     }
-    FMainMenu->show();
+    if (FMainMenu != nullptr)
+        FMainMenu->show();
     FMainMenu = nullptr;
     delete FToolBarMainMenu.data();
     FreeButtonsPopupMenus();

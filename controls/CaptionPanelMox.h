@@ -72,7 +72,6 @@ class TCaptionPanelMox : public QWidget {
     Q_PROPERTY(TFont Font READ Font WRITE SetFont)
     Q_PROPERTY(bool Enabled READ isEnabled WRITE setEnabled)
     Q_PROPERTY(bool Visible READ Visible WRITE setVisible)
-    Q_PROPERTY(bool ShowHint READ ShowHint WRITE SetShowHint)
     Q_PROPERTY(QMenu* PopupMenu READ PopupMenu WRITE SetPopupMenu)
     Q_PROPERTY(int Left READ x WRITE SetLeft)
     Q_PROPERTY(int Top READ y WRITE SetTop)
@@ -151,8 +150,6 @@ public:
     TFont Font() const;
     void SetFont(const TFont& Value);
     bool Visible() const { return !isHidden(); }
-    bool ShowHint() const { return FShowHint; }
-    void SetShowHint(bool Value) { FShowHint = Value; }
     QMenu* PopupMenu() const { return FPopupMenu; }
     // The menu a right click on the panel pops up; not owned.
     void SetPopupMenu(QMenu* Value) { FPopupMenu = Value; }
@@ -161,8 +158,9 @@ public:
     void SetWidth(int Value) { resize(Value, height()); }
     void SetHeight(int Value) { resize(width(), Value); }
 
-    // Not published: clicks and double clicks reach these only while the
-    // panel does not work as the form's caption; OnResize after every resize.
+    // The panel's events. Clicks and double clicks reach OnClick and
+    // OnDblClick only while the panel does not work as the form's caption;
+    // OnResize follows every resize.
     void SetOnClick(TNotifyEvent Value) { FOnClick = std::move(Value); }
     void SetOnDblClick(TNotifyEvent Value) { FOnDblClick = std::move(Value); }
     void SetOnResize(TNotifyEvent Value) { FOnResize = std::move(Value); }
@@ -215,8 +213,6 @@ private:
     friend class TColorButtonsCollection;
 
     void SetColor(TColor& Field, TColor Value);
-    // The owner form, null once it is being destroyed.
-    QWidget* Form() const { return FForm; }
     bool FormHasIcon() const;
     // Keeps an alTop panel and the toolbar copy along the top of the form and
     // the form's content below them.
@@ -252,6 +248,7 @@ private:
     void ShowSystemMenu(const QPoint& Pos);
     void OwnerDestroyed();
 
+    // The owner form, null once it is being destroyed.
     QWidget* FForm;
     bool FActive = false;
     bool FHideWindowCaption = true;
@@ -289,7 +286,6 @@ private:
     int CY_ICON;
 
     TFont FFont;
-    bool FShowHint = false;
     QPointer<QMenu> FPopupMenu;
     TNotifyEvent FOnClick;
     TNotifyEvent FOnDblClick;
