@@ -127,6 +127,17 @@ TEST_F(CaptionPanelActiveTest, WithoutAMenuBarThereIsNoToolbar) {
     EXPECT_TRUE(Form->windowFlags().testFlag(Qt::CustomizeWindowHint));
 }
 
+TEST(CaptionPanelMinimumSizeTest, FormWithoutLayoutGetsItsOwnMinimumBack) {
+    TCaptionPanelForm Form;
+    Form.setMinimumSize(50, 10);
+    TCaptionPanelMox Panel(&Form);
+    Panel.SetHeight(20);
+    Panel.SetActive(true);
+    EXPECT_EQ(Form.minimumSize(), QSize(120, 20));
+    Panel.SetActive(false);
+    EXPECT_EQ(Form.minimumSize(), QSize(50, 10));
+}
+
 TEST_F(CaptionPanelActiveTest, ReInitMainMenuTakesTheItemsCaptionsAgain) {
     AddMainMenu();
     Show();
