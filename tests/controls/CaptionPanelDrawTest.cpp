@@ -209,6 +209,26 @@ TEST_F(CaptionPanelDrawTest, CaptionSitsByItsAlignment) {
     }
 }
 
+TEST_F(CaptionPanelDrawTest, CentredCaptionThatOverflowsTheSymmetricRoomRunsFromItsLeftEdge) {
+    // Three buttons on the right: the text room is 0..158, the room
+    // symmetric about the middle 42..158.
+    Panel->SetWinSizeButton({TColorButtonCollectionItem::wscMinimized,
+                             TColorButtonCollectionItem::wscMaximizeRestore,
+                             TColorButtonCollectionItem::wscClose});
+    Panel->SetFontColorInactive(Rgb(0, 255, 0));
+    Panel->SetCaptionAlignment(TCaptionPanelMox::taCenter);
+    QString Caption;
+    const QFontMetrics Metrics(Panel->font());
+    while (Metrics.horizontalAdvance(u' ' + Caption + u"I "_s) < 130)
+        Caption += u'I';
+    Form->setWindowTitle(Caption);
+    const std::vector<int> Text = ColumnsWith(Grab(), Rgb(0, 255, 0));
+    ASSERT_FALSE(Text.empty());
+    EXPECT_GE(Text.front(), 42);
+    EXPECT_LT(Text.front(), 50);
+    EXPECT_LT(Text.back(), 158);
+}
+
 TEST_F(CaptionPanelDrawTest, ATooLongCaptionLosesItsStart) {
     Panel->SetFontColorInactive(Rgb(0, 255, 0));
     Panel->resize(60, 16);
