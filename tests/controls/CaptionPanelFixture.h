@@ -4,6 +4,7 @@
 
 #include "controls/CaptionPanelMox.h"
 #include "controls/ColorButtonMox.h"
+#include "tests/support/QtSupport.h"
 
 #include <QCoreApplication>
 #include <QImage>
