@@ -227,7 +227,7 @@ public:
     bool TxOn() const { return FTxOn; }
     void SetTxOn(bool Value);
     void SetPause(bool Value);
-    int TxPosition();
+    int TxPosition() const;
     void SetTxPosition(int Value);
     bool AutoCQ() const;
     void SetAutoCQ(bool Value);
@@ -273,8 +273,8 @@ public:
     void InsertTXMenuClick(QObject* Sender);
     // The type window's send window and speed box while it is open, else the
     // main form's own.
-    TEditMox* GetCurrentTxWindow();
-    TsSpinEdit* GetCurrentSpeedEdit();
+    TEditMox* GetCurrentTxWindow() const;
+    TsSpinEdit* GetCurrentSpeedEdit() const;
     // The type window tells its send window and speed box when it opens, and
     // nulls when it closes.
     void SetTypeFormControls(TEditMox* TypeTxWindow, TsSpinEdit* TypeSpeedEdit);

@@ -22,6 +22,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -277,11 +279,11 @@ void TCWForm::Button1MouseDown(TColorButtonMox* Sender, Qt::MouseButton Button,
     SetButtonCaption(0);
 }
 
-TEditMox* TCWForm::GetCurrentTxWindow() {
+TEditMox* TCWForm::GetCurrentTxWindow() const {
     return FTypeTxWindow != nullptr ? FTypeTxWindow.data() : TxWindow;
 }
 
-TsSpinEdit* TCWForm::GetCurrentSpeedEdit() {
+TsSpinEdit* TCWForm::GetCurrentSpeedEdit() const {
     return FTypeSpeedEdit != nullptr ? FTypeSpeedEdit.data() : SpeedEdit;
 }
 

@@ -25,7 +25,7 @@ void TCWForm::SetPause(bool Value) {
 }
 
 // The sent mark is the current send window's read-only prefix.
-int TCWForm::TxPosition() {
+int TCWForm::TxPosition() const {
     return GetCurrentTxWindow()->ReadOnlyPos();
 }
 
