@@ -273,11 +273,11 @@ char TGetCharThread::GetNextChar() {
             continue;
         if (Cmd == u"RX"_s) {
             if (Param.contains(u'C'))
-                CWForm.MacrosAfterRX.insert(marClearSentText);
+                CWForm.MacrosAfterRX.set(marClearSentText);
             return result(CWBuffer::EndMark);
         }
         if (Cmd == u"RXCLEAR"_s || Cmd == u"RXANDCLEAR"_s) {
-            CWForm.MacrosAfterRX.insert(marClearSentText);
+            CWForm.MacrosAfterRX.set(marClearSentText);
             return result(CWBuffer::EndMark);
         }
         if (Cmd == u"SETSPEED"_s) {

@@ -97,10 +97,10 @@ void TTxState::TxOnChangeProc() {
 void TTxState::DoAfterRX() {
     if (FPause)
         return;
-    if (!MacrosAfterRX.empty()) {
-        if (MacrosAfterRX.contains(marClearSentText))
+    if (MacrosAfterRX.any()) {
+        if (MacrosAfterRX.test(marClearSentText))
             SetTxPosition(0);
-        MacrosAfterRX.clear();
+        MacrosAfterRX.reset();
     }
     if (FView.AutoCQ())
         FView.EnableAutoCQTimer();

@@ -12,14 +12,15 @@
 
 #include <QString>
 
+#include <bitset>
+#include <cstddef>
 #include <memory>
-#include <set>
 
 class TGetCharThread;
 
-// The actions due after switching to RX (members of MacrosAfterRX).
-inline constexpr int marClearSentText = 0;
-using TMacrosAfterRX = std::set<int>;
+// Actions due after switching to RX; member 0: clear the sent text.
+using TMacrosAfterRX = std::bitset<8>;
+inline constexpr std::size_t marClearSentText = 0;
 
 class TTxState {
 public:

@@ -180,6 +180,9 @@ protected:
                 return true;
             if (untilChunks > 0 && chunks.size() >= untilChunks)
                 return true;
+            // The server reads the buffer only once its keying was started.
+            if (!KeyingStarted())
+                return false;
             const std::optional<std::string> text = keyer.Read(CWBuffer::ServerWaitMs);
             if (!text || text->empty() || (replied && *text == CWBuffer::ReadyReply))
                 return false;
@@ -195,6 +198,12 @@ protected:
                 afterChunk(chunks.size());
             return false;
         });
+    }
+
+    bool KeyingStarted() const {
+        const std::vector<std::string> lines = link.Lines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.starts_with("STARTCW1#"); });
     }
 
     const std::string id = testsupport::UniqueName("txstate");

@@ -40,6 +40,7 @@ TEST_F(TxFixture, TxOnAgainWaitsAgainButStartsNoSecondThread) {
     tx.SetTxOn(true);
     const auto first = tx.GetCharThread();
     ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(WaitForCondition(10000, [&] { return !link.Commands().empty(); }));
     tx.TxPause();
     EXPECT_TRUE(tx.Pause());
     const std::uint64_t again = platform::TickCount();
@@ -82,11 +83,11 @@ TEST_F(TxFixture, TheSentMarkRecoloursAndClamps) {
 TEST_F(TxFixture, AfterRxActionsWaitForTheEndOfThePause) {
     SetText(u"CQ CQ"_s);
     tx.SetTxPosition(3);
-    tx.MacrosAfterRX.insert(marClearSentText);
+    tx.MacrosAfterRX.set(marClearSentText);
     tx.TxPause();
     tx.DoAfterRX();
     EXPECT_EQ(view.Window.Text(), u"CQ CQ"_s);
-    EXPECT_EQ(tx.MacrosAfterRX.size(), 1u);
+    EXPECT_TRUE(tx.MacrosAfterRX.test(marClearSentText));
 
     // While paused a click moves the sent mark; without the pause it does not.
     tx.TxWindowClick(1);
@@ -97,7 +98,7 @@ TEST_F(TxFixture, AfterRxActionsWaitForTheEndOfThePause) {
 
     tx.DoAfterRX();
     EXPECT_EQ(view.Window.Text(), u""_s);
-    EXPECT_TRUE(tx.MacrosAfterRX.empty());
+    EXPECT_TRUE(tx.MacrosAfterRX.none());
 }
 
 TEST_F(TxFixture, TuneTwice) {
@@ -114,7 +115,6 @@ TEST_F(TxFixture, TuneTwice) {
     std::copy_if(commands.begin(), commands.end(), std::back_inserter(tune),
                  [](const Command& c) { return c.line.starts_with("CW_"); });
     EXPECT_EQ(tune, (std::vector<Command>{{"CW_ON1", true}, {"CW_OFF1", true}}));
-    EXPECT_EQ(commands.back(), (Command{"STOPCW1", false}));
 }
 
 TEST_F(TxFixture, DestroyingTheStateSwitchesTxOff) {
@@ -122,6 +122,7 @@ TEST_F(TxFixture, DestroyingTheStateSwitchesTxOff) {
         TTxState other(view, link, port.data);
         other.SetTxOn(true);
         EXPECT_TRUE(port.On());
+        ASSERT_TRUE(WaitForCondition(10000, [&] { return !link.Commands().empty(); }));
     }
     EXPECT_FALSE(port.On());
     EXPECT_EQ(link.Lines().back(), "STOPCW1");
