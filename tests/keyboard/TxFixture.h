@@ -5,7 +5,7 @@
 // in-memory driver, and the keying server played on the main thread.
 
 #include "tests/controls/TestEditMox.h"
-#include "tests/platform/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include "Utils/CWBuffer.h"
 #include "Utils/Utils_Wait_Functions.h"
