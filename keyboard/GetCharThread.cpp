@@ -37,18 +37,6 @@ constexpr std::size_t LongestControl = 4;
 // A chunk leaves room for the end mark that a pause adds to it.
 constexpr std::size_t ChunkLimit = CWBuffer::MaxText - 1;
 
-// Holds the window's painting back for one fetch.
-class UpdateGuard {
-public:
-    explicit UpdateGuard(EditMoxModel& W) : W_(W) { W_.BeginUpdate(); }
-    ~UpdateGuard() { W_.EndUpdate(); }
-    UpdateGuard(const UpdateGuard&) = delete;
-    UpdateGuard& operator=(const UpdateGuard&) = delete;
-
-private:
-    EditMoxModel& W_;
-};
-
 } // namespace
 
 char ConvertNumberByStyle(char Ch, std::uint16_t Style, bool IsLeading) {
@@ -77,7 +65,19 @@ std::string TGetCharThread::StartCommand() const {
 }
 
 void TGetCharThread::Execute() {
-    SendLoop();
+    // The keying is stopped on every way out, a failed fetch included.
+    try {
+        SendLoop();
+    } catch (...) {
+        StopKeying();
+        throw;
+    }
+    StopKeying();
+}
+
+void TGetCharThread::StopKeying() {
+    Link.SendCommandToKeymoxsvc("STOPCW1");
+    Link.ClearTXBuffer();
 }
 
 void TGetCharThread::SendLoop() {
@@ -121,8 +121,6 @@ void TGetCharThread::SendLoop() {
             break;
         PreciseSleep(1);
     }
-    Link.SendCommandToKeymoxsvc("STOPCW1");
-    Link.ClearTXBuffer();
 }
 
 bool TGetCharThread::WriteChunk(const std::string& Chunk) {
@@ -166,7 +164,7 @@ void TGetCharThread::GetCharsFromTxWindow() {
     CharsToSend.clear();
     int step = 0;
     {
-        UpdateGuard update(view.GetCurrentTxWindow());
+        TxWindowUpdate update(view.GetCurrentTxWindow());
         RequestCharPos = CWForm.TxPosition() + 1;
         bool more = true;
         // Controls stop before the chunk could outgrow the buffer; the rest

@@ -54,7 +54,10 @@ protected:
     void Execute() override;
 
 private:
+    // Start command, chunks until the end mark, and the wait for the server's reply.
     void SendLoop();
+    // The stop command, and the buffer emptied.
+    void StopKeying();
     // Writes a chunk into the buffer, again and again while the access is
     // skipped; false when the thread was terminated first.
     bool WriteChunk(const std::string& Chunk);

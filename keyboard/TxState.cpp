@@ -6,6 +6,14 @@
 
 #include <algorithm>
 
+TxWindowUpdate::TxWindowUpdate(EditMoxModel& W) : W_(W) {
+    W_.BeginUpdate();
+}
+
+TxWindowUpdate::~TxWindowUpdate() {
+    W_.EndUpdate();
+}
+
 TTxState::TTxState(TTxView& View, TSendLink& Link, TCWPTTData& PTTData)
     : FView(View), FLink(Link), FPTTData(PTTData) {}
 
@@ -63,21 +71,22 @@ void TTxState::SetTxPosition(int Value) {
     const int length = static_cast<int>(W.Text().size());
     Value = std::min(Value, length);
     const TStringListAttr& lines = W.StringListAttr();
-    W.BeginUpdate();
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    if (mark < Value) {
-        lines.FromPosToPosXY(mark, x1, y1);
-        lines.FromPosToPosXY(Value - 1, x2, y2);
-        W.SetFontXY(x1, y1, x2, y2, FView.SendTextColor(), W.Color(),
-                    W.Font().Style() | Vcl::fsUnderline);
-    } else if (Value < mark) {
-        // Through the old mark, as long as it stands on a character.
-        lines.FromPosToPosXY(Value, x1, y1);
-        lines.FromPosToPosXY(std::min(mark, length - 1), x2, y2);
-        W.SetFontXY(x1, y1, x2, y2, W.Font().Color, W.Color(), W.Font().Style());
+    {
+        TxWindowUpdate update(W);
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        if (mark < Value) {
+            lines.FromPosToPosXY(mark, x1, y1);
+            lines.FromPosToPosXY(Value - 1, x2, y2);
+            W.SetFontXY(x1, y1, x2, y2, FView.SendTextColor(), W.Color(),
+                        W.Font().Style() | Vcl::fsUnderline);
+        } else if (Value < mark) {
+            // Through the old mark, as long as it stands on a character.
+            lines.FromPosToPosXY(Value, x1, y1);
+            lines.FromPosToPosXY(std::min(mark, length - 1), x2, y2);
+            W.SetFontXY(x1, y1, x2, y2, W.Font().Color, W.Color(), W.Font().Style());
+        }
+        W.SetReadOnlyPos(Value);
     }
-    W.SetReadOnlyPos(Value);
-    W.EndUpdate();
     if (FView.ClearNothingTransmit() && Value == length)
         W.ClearAll();
 }

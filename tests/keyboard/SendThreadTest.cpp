@@ -242,3 +242,13 @@ TEST(ConvertNumberByStyle, Styles) {
         EXPECT_EQ(ConvertNumberByStyle('A', c.style, true), 'A');
     }
 }
+
+TEST_F(TxFixture, AFailingFetchStillStopsKeyingAndDropsPtt) {
+    SetText(u"AB"_s);
+    view.OnMarkForward = [] { throw std::runtime_error("fetch failed"); };
+    tx.SetTxOn(true);
+    ASSERT_TRUE(Key());
+    EXPECT_EQ(link.Lines(), (std::vector<std::string>{StartLine, "STOPCW1"}));
+    EXPECT_FALSE(port.On());
+    EXPECT_EQ(view.Window.LockUpdate(), 0) << "the window's painting is not left held";
+}
