@@ -68,6 +68,7 @@ const QStringList& TCWForm::FormStatePaths() {
 
 TCWForm::TCWForm(QWidget* AOwner) : TCaptionPanelForm(AOwner) {
     CreateComponents();
+    CreatePortsAndTx();
     FormCreate();
 }
 
@@ -243,7 +244,6 @@ void TCWForm::FormCreate() {
                                  MaxCountSymbolToTx);
 
     MacrosAfterRX.reset();
-    FTxOn = false;
 
     LoadKeymoxsvc();
     OpenCOMPorts();
@@ -312,6 +312,10 @@ void TCWForm::FormDestroy() {
     CWfUnit.CWForm = nullptr;
     ShiftStateTimer.reset();
     UnregisterHotKeyCtrlK();
+    // Closing during a transmission: the send thread ended, keying stopped
+    // and PTT off before the ports go and the keying server is told to quit.
+    if (TxOn() || Tx().GetCharThread())
+        SetTxOn(false);
     CloseCOMPorts();
     DeinitKeymoxsvc();
     FKeymoxsvcWatch.reset();

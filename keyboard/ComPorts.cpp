@@ -24,6 +24,16 @@ void Describe(TCWPTTData& Data, const TComPortSettings& Settings) {
     Data.ControlPin = SignalToControlPin(Settings.Signal);
 }
 
+// A port without a name is not configured: nothing to open and nothing to
+// report (an operator without a PTT line is told nothing at every start).
+void OpenNamedPort(TCWPTTData& Data) {
+    if (Data.PortName.empty()) {
+        Data.PortType = cwpttNone;
+        return;
+    }
+    OpenPort(Data);
+}
+
 } // namespace
 
 void SetupComPort(TCWPTTData& CWData, bool CloseSourceHandle, const TPortHandOver& Link) {
@@ -38,7 +48,7 @@ void OpenCOMPorts(TCWPTTData& CWData, TCWPTTData& PTTData, const TComPortSetting
     CloseCOMPorts(CWData, PTTData, Link);
     Describe(CWData, CW);
     Describe(PTTData, PTT);
-    OpenPort(PTTData);
+    OpenNamedPort(PTTData);
     if (PTTData.PortHandle != -1)
         PTTData.Opened = true;
     if (CWData.PortName == PTTData.PortName) {
@@ -48,7 +58,7 @@ void OpenCOMPorts(TCWPTTData& CWData, TCWPTTData& PTTData, const TComPortSetting
             SetupComPort(CWData, false, Link);
         }
     } else {
-        OpenPort(CWData);
+        OpenNamedPort(CWData);
         if (CWData.PortHandle != -1) {
             CWData.Opened = true;
             SetupComPort(CWData, true, Link);

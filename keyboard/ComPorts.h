@@ -33,7 +33,9 @@ std::int32_t SignalToControlPin(const std::string& Signal);
 
 // Closes both ports, then opens them from the settings: the PTT port first,
 // the CW port (or a second descriptor of the PTT port when the names are
-// equal) handed to the keying server; the PTT line off.
+// equal) handed to the keying server; the PTT line off. A port without a
+// name is left closed without a message; one that cannot be opened is
+// reported by the port unit.
 void OpenCOMPorts(TCWPTTData& CWData, TCWPTTData& PTTData, const TComPortSettings& CW,
                   const TComPortSettings& PTT, const TPortHandOver& Link);
 

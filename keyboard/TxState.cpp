@@ -14,8 +14,9 @@ TxWindowUpdate::~TxWindowUpdate() {
     W_.EndUpdate();
 }
 
-TTxState::TTxState(TTxView& View, TSendLink& Link, TCWPTTData& PTTData)
-    : FView(View), FLink(Link), FPTTData(PTTData) {}
+TTxState::TTxState(TTxView& View, TSendLink& Link, TCWPTTData& PTTData,
+                   TMacrosAfterRX& MacrosAfterRX)
+    : MacrosAfterRX(MacrosAfterRX), FView(View), FLink(Link), FPTTData(PTTData) {}
 
 TTxState::~TTxState() {
     // The send thread refers to this object: it must have ended, and PTT be off.

@@ -37,8 +37,9 @@ inline constexpr std::size_t marClearSentText = 0;
 
 class TTxState {
 public:
-    // PTTData is the PTT port's record; it switches nothing while no port is open.
-    TTxState(TTxView& View, TSendLink& Link, TCWPTTData& PTTData);
+    // PTTData is the PTT port's record; it switches nothing while no port is
+    // open. MacrosAfterRX is the form's set of actions due after RX.
+    TTxState(TTxView& View, TSendLink& Link, TCWPTTData& PTTData, TMacrosAfterRX& MacrosAfterRX);
     // Switches TX off when it is still on (view, link and PTT record must
     // still be there).
     ~TTxState();
@@ -81,7 +82,8 @@ public:
     // Replaces the current window's text by S and keeps the sent mark.
     void SetTxWindowTextOverride(const QString& S);
 
-    TMacrosAfterRX MacrosAfterRX;
+    // Actions due after switching to RX; the send thread adds to them.
+    TMacrosAfterRX& MacrosAfterRX;
 
     // The running send thread, or nothing.
     const std::shared_ptr<TGetCharThread>& GetCharThread() const { return FGetCharThread; }

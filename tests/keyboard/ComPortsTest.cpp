@@ -3,6 +3,7 @@
 #include "keyboard/ComPorts.h"
 
 #include "tests/server/PseudoTerminal.h"
+#include "tests/support/MessageLog.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -115,4 +116,27 @@ TEST(ComPorts, AFailedHandOverStillSendsTheSetup) {
     EXPECT_EQ(server.commands, (std::vector<std::string>{"SETUPCOMPORT#1#4294967295#1"}));
     CloseCOMPorts(cwData, pttData, link);
     EXPECT_TRUE(server.taken.empty()) << "nothing to take back";
+}
+
+TEST(ComPorts, PortsWithoutANameAreLeftClosedSilently) {
+    PseudoTerminal cw;
+    MessageLog messages;
+    FakeServer server;
+    TCWPTTData cwData, pttData;
+    OpenCOMPorts(cwData, pttData, {"", "RTS"}, {"", "DTR"}, server.Link());
+    EXPECT_TRUE(server.handed.empty());
+    EXPECT_TRUE(server.commands.empty());
+    EXPECT_EQ(pttData.PortType, cwpttNone);
+
+    // CW alone, no PTT port: keying without PTT, and no message either.
+    OpenCOMPorts(cwData, pttData, {cw.slavePath(), "RTS"}, {"", "DTR"}, server.Link());
+    EXPECT_EQ(server.commands, (std::vector<std::string>{"SETUPCOMPORT#1#1000#0"}));
+    EXPECT_FALSE(pttData.Opened);
+
+    // A named port that cannot be opened is reported.
+    OpenCOMPorts(cwData, pttData, {cw.slavePath(), "RTS"}, {"/dev/keymox-no-such-port", "DTR"},
+                 server.Link());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].caption, "Error!");
+    CloseCOMPorts(cwData, pttData, server.Link());
 }

@@ -159,7 +159,8 @@ private:
 
 class TxFixture : public ::testing::Test {
 protected:
-    TxFixture() : link(id, [this] { return port.On(); }), keyer(id), tx(view, link, port.data) {}
+    TxFixture()
+        : link(id, [this] { return port.On(); }), keyer(id), tx(view, link, port.data, afterRX) {}
 
     void TearDown() override {
         tx.SetTxOn(false);
@@ -211,6 +212,7 @@ protected:
     FakeView view;
     FakeLink link;
     CWBuffer keyer; // the keying server's handle of the buffer
+    TMacrosAfterRX afterRX;
     TTxState tx;
     std::vector<std::string> chunks;
     std::vector<int> marks;

@@ -119,7 +119,7 @@ TEST_F(TxFixture, TuneTwice) {
 
 TEST_F(TxFixture, DestroyingTheStateSwitchesTxOff) {
     {
-        TTxState other(view, link, port.data);
+        TTxState other(view, link, port.data, afterRX);
         other.SetTxOn(true);
         EXPECT_TRUE(port.On());
         ASSERT_TRUE(WaitForCondition(10000, [&] { return !link.Commands().empty(); }));
