@@ -13,6 +13,7 @@
 #include "platform/ModulePath.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QShowEvent>
 #include <QSocketNotifier>
@@ -296,6 +297,9 @@ void TCWForm::SpeedEditChange() {
 void TCWForm::closeEvent(QCloseEvent* event) {
     FormClose();
     event->accept();
+    // Closing the main form ends the program, whatever other top-level windows
+    // Qt keeps (without a window manager the last-window rule did not fire).
+    QCoreApplication::quit();
 }
 
 void TCWForm::FormClose() {

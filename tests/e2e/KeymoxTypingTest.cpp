@@ -162,7 +162,8 @@ public:
 
     pid_t Start() {
         pid = copy.Start({std::string("LD_PRELOAD=") + KEYMOX_IOCTL_RECORDER,
-                          "KEYMOX_IOCTL_LOG=" + Log(), "ASAN_OPTIONS=verify_asan_link_order=0"},
+                          "KEYMOX_IOCTL_LOG=" + Log(), "KEYMOX_IOCTL_LOG_LIVE=1",
+                          "ASAN_OPTIONS=verify_asan_link_order=0"},
                          "Keymox");
         return pid;
     }
