@@ -135,6 +135,20 @@ TEST(WaitTerminateThread, EndsRunningFinishedAndSelfFreeingThreads) {
     WaitTerminateThread(none, 1000);
 }
 
+TEST(WaitTerminateThread, ASelfFreeingThreadEndingWithASynchronizedCallIsServed) {
+    // The send thread switches to RX on the main thread as it ends, while the
+    // main thread may be waiting for it to end.
+    std::atomic<std::uint32_t> servedOn{0};
+    auto thread = TThread::Create<LambdaThread>(true, [&](LambdaThread& self) {
+        runUntilTerminated(self);
+        TThread::Synchronize([&] { servedOn = GetCurrentThreadId(); });
+    });
+    thread->FreeOnTerminate = true;
+    thread->Start();
+    WaitTerminateThread(thread, 10000);
+    EXPECT_EQ(servedOn.load(), MainThreadId());
+}
+
 TEST(InternalWaitEndThread, StartsASuspendedThreadBeforeEndingIt) {
     // Without the start the wait below would never end.
     std::shared_ptr<TThread> suspended = TThread::Create<LambdaThread>(true, runUntilTerminated);
