@@ -175,16 +175,28 @@ TEST_F(MacroKeysTest, ButtonsFollowTheModifiersHeld) {
     EXPECT_EQ(Form->Button5->Color(), clBtnFace);
 }
 
-TEST_F(MacroKeysTest, TxAndPauseButtonsKeepTheirStateColourWhenRelabelled) {
-    TFont Red = Form->ButtonTX->Font();
-    Red.Color = clRed;
-    Form->ButtonTX->SetFont(Red);
-    Form->ButtonCQ->SetFont(Red);
+TEST_F(MacroKeysTest, TxButtonKeepsItsStateWhenRelabelled) {
     CWfUnit.CWIniFile->WriteString(Section, u"TXFont"_s, u"Arial,9,,0,clBlue,1"_s);
+    Form->SetTxOn(true);
     Form->SetButtonCaption(0);
     EXPECT_EQ(Form->ButtonTX->Font().Name(), u"Arial"_s);
     EXPECT_EQ(Form->ButtonTX->Font().Color, clRed);
-    EXPECT_EQ(Form->ButtonCQ->Font().Color, clRed);
+    EXPECT_EQ(Form->ButtonTX->Caption(), u"RX"_s);
+    Form->SetTxOn(false);
+    Form->SetButtonCaption(0);
+    EXPECT_EQ(Form->ButtonTX->Font().Color, clBlack);
+    EXPECT_EQ(Form->ButtonTX->Caption(), u"TX"_s);
+}
+
+TEST_F(MacroKeysTest, TextSentWhileTxIsOnRunsTheSwitchOnAgain) {
+    Macro(u"F1"_s, u"CQ"_s);
+    Form->SetTxOn(true);
+    Form->SetPause(true);
+    Form->Button1->click();
+    EXPECT_FALSE(Form->Pause());
+    EXPECT_TRUE(Form->TxOn());
+    EXPECT_EQ(Window(), u"CQ"_s);
+    Form->SetTxOn(false);
 }
 
 TEST_F(MacroKeysTest, EscSendsItsMacrosClearsSwitchesTxOffAndRestoresTheSavedSpeed) {
