@@ -61,7 +61,6 @@ void TCWForm::CreateMacroKeys() {
     for (TColorButtonMox* Button : {ButtonTX, ButtonCQ, ButtonESC, ButtonTune})
         connect(Button, &TColorButtonMox::OnMouseDown, this, &TCWForm::Button1MouseDown);
     connect(ButtonESC, &QPushButton::clicked, this, [this] { ButtonESCClick(); });
-    connect(ButtonTX, &QPushButton::clicked, this, [this] { ButtonTXClick(); });
 
     new TKeyPreview(*this, [this](QKeyEvent& Event) { return PreviewKey(Event); });
 
@@ -93,9 +92,8 @@ bool TCWForm::MenuChecked(const QString& Name, bool Default) const {
 }
 
 void TCWForm::SetButtonCaption(std::int32_t ShiftState) {
-    for (int N = 1; N <= 12; ++N)
-        if (auto* Button = findChild<TColorButtonMox*>(u"Button%1"_s.arg(N)))
-            SetMacrosButton(Button, u"F%1"_s.arg(N), ShiftState);
+    for (std::size_t N = 0; N < MacroButtons.size(); ++N)
+        SetMacrosButton(MacroButtons[N], u"F%1"_s.arg(N + 1), ShiftState);
     SetMacrosButton(ButtonTX, u"TX"_s, 0);
     SetMacrosButton(ButtonESC, u"ESC"_s, 0);
     SetMacrosButton(ButtonTune, u"Tune"_s, 0);
