@@ -132,6 +132,16 @@ def run_keymoxd(args, text, cpm, priority, log_path):
     return read_edges(log_path, TIOCM_RTS), [float(v) for v in cpu]
 
 
+def run_road(args, text, cpm, log_path):
+    """The whole road: Keymox under Xvfb keys `text` through its send thread and
+    Keymoxd; the edges, and Keymoxd's CPU use idle and keying (none waiting)."""
+    out = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", args.road,
+                          args.recorder, log_path, text, str(cpm), str(args.idle_seconds)],
+                         check=True, timeout=600, capture_output=True, text=True).stdout
+    idle, keying = next(line.split()[1:] for line in out.splitlines() if line.startswith("cpu "))
+    return read_edges(log_path, TIOCM_RTS), [float(idle), "", float(keying)]
+
+
 def run_cwdaemon(args, text, wpm, nice, log_path):
     master, slave = pty.openpty()
     name = os.ttyname(slave)
@@ -192,6 +202,7 @@ def main():
     parser.add_argument("--recorder", required=True)
     parser.add_argument("--csv", required=True)
     parser.add_argument("--floor", required=True, help="the floor probe")
+    parser.add_argument("--road", help="the driver of Keymox for the whole road's rows")
     parser.add_argument("--repeat", type=int, default=25, help='how many times "PARIS" is keyed')
     parser.add_argument("--idle-seconds", type=float, default=5,
                         help="how long Keymoxd's idle CPU use is measured, twice per row")
@@ -215,6 +226,11 @@ def main():
                 log = os.path.join(tmp, f"keymoxd-{cpm}-{priority}-{loaded}.log")
                 edges, cpu = run_keymoxd(args, text, cpm, priority, log)
                 rows.append(summarise("Keymoxd", condition, cpm, edges, expected, floor, cpu))
+                if args.road and priority == 1:  # Keymox keys at priority 1
+                    log = os.path.join(tmp, f"road-{cpm}-{priority}-{loaded}.log")
+                    edges, cpu = run_road(args, text, cpm, log)
+                    rows.append(summarise("Keymox road", condition, cpm, edges, expected, floor,
+                                          cpu))
                 wpm = cpm // 5
                 if wpm <= 60:  # cwdaemon keys 4 to 60 words per minute
                     # Its best priority where Keymoxd runs time critical, else the default.
