@@ -50,15 +50,18 @@ def nominal_intervals(text, dot, dash, element_gap, letter_gap, word_gap):
 
 def read_edges(log_path, bit):
     """Times (ns) and new levels of every change of the line `bit` in a recorder
-    log; the line starts off (both programs clear it when they open the port)."""
+    log, on the descriptor that first switched it on (the keying program's; the
+    keyboard program's own descriptor of the same port only clears it); the
+    line starts off (every program clears it when it opens the port)."""
     level = False
+    keyer = None
     edges = []
     with open(log_path) as f:
         for line in f:
             parts = line.split()
             if len(parts) != 5:
                 continue
-            t, request, bits = int(parts[0]), parts[3], int(parts[4])
+            t, descriptor, request, bits = int(parts[0]), tuple(parts[1:3]), parts[3], int(parts[4])
             if request == "TIOCMBIS" and bits & bit:
                 new = True
             elif request == "TIOCMBIC" and bits & bit:
@@ -66,6 +69,10 @@ def read_edges(log_path, bit):
             elif request == "TIOCMSET":
                 new = bool(bits & bit)
             else:
+                continue
+            if keyer is None and new:
+                keyer = descriptor
+            if descriptor != keyer:
                 continue
             if new != level:
                 edges.append((t, new))
@@ -132,11 +139,13 @@ def run_keymoxd(args, text, cpm, priority, log_path):
     return read_edges(log_path, TIOCM_RTS), [float(v) for v in cpu]
 
 
-def run_road(args, text, cpm, log_path):
+def run_road(args, text, cpm, expected, log_path):
     """The whole road: Keymox under Xvfb keys `text` through its send thread and
     Keymoxd; the edges, and Keymoxd's CPU use idle and keying (none waiting)."""
+    keying_ms = round(sum(ms for _, _, ms in expected))
     out = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", args.road,
-                          args.recorder, log_path, text, str(cpm), str(args.idle_seconds)],
+                          args.recorder, log_path, text, str(cpm), str(args.idle_seconds),
+                          str(keying_ms)],
                          check=True, timeout=600, capture_output=True, text=True).stdout
     idle, keying = next(line.split()[1:] for line in out.splitlines() if line.startswith("cpu "))
     return read_edges(log_path, TIOCM_RTS), [float(idle), "", float(keying)]
@@ -228,7 +237,7 @@ def main():
                 rows.append(summarise("Keymoxd", condition, cpm, edges, expected, floor, cpu))
                 if args.road and priority == 1:  # Keymox keys at priority 1
                     log = os.path.join(tmp, f"road-{cpm}-{priority}-{loaded}.log")
-                    edges, cpu = run_road(args, text, cpm, log)
+                    edges, cpu = run_road(args, text, cpm, expected, log)
                     rows.append(summarise("Keymox road", condition, cpm, edges, expected, floor,
                                           cpu))
                 wpm = cpm // 5
