@@ -224,10 +224,13 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         for condition, loaded, priority, cpm in plan:
             dot = 6000 // cpm
-            load = Load(loaded, limit=300)
+            # Keymoxd: dash 3, element gap 1, letter gap 3 dots; a word gap is two letter gaps.
+            expected = nominal_intervals(text, dot, 3 * dot, dot, 3 * dot, 6 * dot)
+            # The load outlasts the condition's four runs (each keys the text once,
+            # Keymoxd's and the road's with their idle stretches) with time to spare.
+            keying_s = sum(ms for _, _, ms in expected) / 1000
+            load = Load(loaded, limit=2 * (4 * keying_s + 3 * args.idle_seconds) + 120)
             try:
-                # Keymoxd: dash 3, element gap 1, letter gap 3 dots; a word gap is two letter gaps.
-                expected = nominal_intervals(text, dot, 3 * dot, dot, 3 * dot, 6 * dot)
                 floor = summarise("floor", condition, cpm, run_floor(args, expected, priority),
                                   expected)
                 rows.append(floor)
