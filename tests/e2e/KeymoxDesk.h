@@ -14,11 +14,13 @@
 #include "tests/support/RecorderRun.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
 #include <sys/ioctl.h>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <X11/Xatom.h>
