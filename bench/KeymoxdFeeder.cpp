@@ -9,7 +9,7 @@
 
 #include "tests/e2e/KeyboardSide.h"
 
-#include "Utils/ComponentsUtil.h"
+#include "Utils/TextForms.h"
 
 #include <cstdio>
 
@@ -23,7 +23,7 @@ int fail(const char* what) {
 }
 
 std::string field(int value) {
-    return IntToStrZeroFixed(value, 4).toStdString();
+    return ZeroPadded(value, 4);
 }
 
 } // namespace
