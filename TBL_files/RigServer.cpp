@@ -37,7 +37,7 @@ private:
     void set(bool& bit, int line, bool value) {
         std::lock_guard lock(FLock);
         bit = value;
-        if (FPort.isOpen())
+        if (FPort.valid())
             platform::SetModemLines(FPort.fd(), line, value);
     }
 
@@ -121,11 +121,10 @@ std::shared_ptr<RigServer> RigServer::Create(const TGUID& ClassId) {
     for (std::size_t k = 0; k < ports.size(); ++k) {
         platform::SerialPort port;
         if (!ports[k].empty()) {
-            port = platform::SerialPort::Open(ports[k]);
-            if (!port.isOpen()) {
-                const int error = errno;
+            port = platform::SerialPort::open(ports[k]);
+            if (!port.valid()) {
                 throw EOleSysError("rig server: Rig" + std::to_string(k + 1) + " port " + ports[k] +
-                                   ": " + std::strerror(error));
+                                   ": " + std::strerror(port.error()));
             }
         }
         server->FRigs[k] = std::make_shared<RigLine>(std::move(port));
