@@ -5,9 +5,9 @@
 
 class TagHolder {
 public:
-    int Tag() const { return FTag; }
-    void SetTag(int Value) { FTag = Value; }
+    int Tag() const { return tag_; }
+    void SetTag(int Value) { tag_ = Value; }
 
 private:
-    int FTag = 0;
+    int tag_ = 0;
 };

@@ -60,7 +60,7 @@ void OpenCharBuffer(const std::string& ID) {
     if (!buffer->mapped())
         MessageBox("Can not create FileMapping!", "Keymoxsvc error!", MB_OK);
     else
-        buffer->Clear(CWBuffer::ServerWaitMs);
+        buffer->clear(CWBuffer::ServerWaitMs);
     CWMap = std::move(buffer);
 }
 
@@ -175,7 +175,7 @@ bool IsCopyRun(const std::string& MutexName) {
 
 void CloseRunFlag() {
     if (AppMutex) {
-        AppMutex->Release();
+        AppMutex->release();
         AppMutex.reset();
     }
 }
