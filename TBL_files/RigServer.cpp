@@ -1,8 +1,8 @@
 #include "TBL_files/RigServer.h"
 
+#include "Utils/TextForms.h"
 #include "platform/SerialPort.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -37,7 +37,7 @@ private:
     void set(bool& bit, int line, bool value) {
         std::lock_guard lock(FLock);
         bit = value;
-        if (FPort.isOpen())
+        if (FPort.valid())
             platform::SetModemLines(FPort.fd(), line, value);
     }
 
@@ -48,13 +48,6 @@ private:
 };
 
 namespace {
-
-std::string trim(std::string text) {
-    const auto space = [](unsigned char c) { return std::isspace(c) != 0; };
-    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), space));
-    text.erase(std::find_if_not(text.rbegin(), text.rend(), space).base(), text.end());
-    return text;
-}
 
 std::string lower(std::string text) {
     for (char& c : text)
@@ -74,22 +67,23 @@ std::array<std::string, 2> readRigPorts(const std::string& path, const std::stri
     for (bool first = true; std::getline(in, line); first = false) {
         if (first && line.starts_with("\xEF\xBB\xBF"))
             line.erase(0, 3);
-        line = trim(line);
+        line = std::string(TrimSpaces(line));
         if (line.empty() || line.front() == ';' || line.front() == '#')
             continue;
         if (line.front() == '[') {
-            inSection = line.back() == ']' &&
-                        lower(trim(line.substr(1, line.size() - 2))) == lower(section);
+            inSection =
+                line.back() == ']' &&
+                lower(std::string(TrimSpaces(line.substr(1, line.size() - 2)))) == lower(section);
             continue;
         }
         const auto equals = line.find('=');
         if (!inSection || equals == std::string::npos)
             continue;
-        const std::string key = lower(trim(line.substr(0, equals)));
+        const std::string key = lower(std::string(TrimSpaces(line.substr(0, equals))));
         if (key == "rig1")
-            ports[0] = trim(line.substr(equals + 1));
+            ports[0] = std::string(TrimSpaces(line.substr(equals + 1)));
         else if (key == "rig2")
-            ports[1] = trim(line.substr(equals + 1));
+            ports[1] = std::string(TrimSpaces(line.substr(equals + 1)));
     }
     return ports;
 }
@@ -127,11 +121,10 @@ std::shared_ptr<RigServer> RigServer::Create(const TGUID& ClassId) {
     for (std::size_t k = 0; k < ports.size(); ++k) {
         platform::SerialPort port;
         if (!ports[k].empty()) {
-            port = platform::SerialPort::Open(ports[k]);
-            if (!port.isOpen()) {
-                const int error = errno;
+            port = platform::SerialPort::open(ports[k]);
+            if (!port.valid()) {
                 throw EOleSysError("rig server: Rig" + std::to_string(k + 1) + " port " + ports[k] +
-                                   ": " + std::strerror(error));
+                                   ": " + std::strerror(port.error()));
             }
         }
         server->FRigs[k] = std::make_shared<RigLine>(std::move(port));

@@ -4,9 +4,9 @@
 #include <cstring>
 
 CWBuffer::CWBuffer(std::string_view id)
-    : mutex_(MutexName(id)), map_(MapName(id), Size, platform::NamedMapping::Mode::OpenOrCreate) {}
+    : mutex_(mutexName(id)), map_(mapName(id), Size, platform::NamedMapping::Mode::OpenOrCreate) {}
 
-std::optional<std::string> CWBuffer::Read(std::uint32_t timeoutMs) {
+std::optional<std::string> CWBuffer::read(std::uint32_t timeoutMs) {
     if (!mapped())
         return std::nullopt;
     platform::NamedMutexLock lock(mutex_, timeoutMs);
@@ -17,7 +17,7 @@ std::optional<std::string> CWBuffer::Read(std::uint32_t timeoutMs) {
     return std::string(map_.data(), ::strnlen(map_.data(), bytes));
 }
 
-bool CWBuffer::Write(std::string_view text, std::uint32_t timeoutMs) {
+bool CWBuffer::write(std::string_view text, std::uint32_t timeoutMs) {
     if (!mapped())
         return false;
     platform::NamedMutexLock lock(mutex_, timeoutMs);
@@ -34,6 +34,6 @@ bool CWBuffer::Write(std::string_view text, std::uint32_t timeoutMs) {
 }
 
 bool CWBuffer::IsReadyToRx(std::uint32_t timeoutMs) {
-    const auto text = Read(timeoutMs);
+    const auto text = read(timeoutMs);
     return text && *text == ReadyReply;
 }

@@ -39,8 +39,8 @@ public:
     static constexpr std::uint32_t ServerWaitMs = 1000;
     static constexpr std::uint32_t KeyboardWaitMs = 10000;
 
-    static std::string MapName(std::string_view id) { return std::string(id) + ".CWMap"; }
-    static std::string MutexName(std::string_view id) { return std::string(id) + ".Mutex"; }
+    static std::string mapName(std::string_view id) { return std::string(id) + ".CWMap"; }
+    static std::string mutexName(std::string_view id) { return std::string(id) + ".Mutex"; }
 
     // Opens or creates the mapping and the mutex of the channel ID `id`.
     explicit CWBuffer(std::string_view id);
@@ -52,14 +52,14 @@ public:
 
     // The zero-terminated text at the start of the buffer, never more than the
     // buffer's bytes; nothing when the wait timed out or the buffer is not mapped.
-    std::optional<std::string> Read(std::uint32_t timeoutMs);
+    std::optional<std::string> read(std::uint32_t timeoutMs);
     // Copies `text` with its terminating zero into the buffer, cut to MaxText
     // characters. False when the access was skipped.
-    bool Write(std::string_view text, std::uint32_t timeoutMs);
+    bool write(std::string_view text, std::uint32_t timeoutMs);
     // Empties the buffer (the request for the next chunk).
-    bool Clear(std::uint32_t timeoutMs) { return Write({}, timeoutMs); }
+    bool clear(std::uint32_t timeoutMs) { return write({}, timeoutMs); }
     // Writes the ready reply "(R".
-    bool WriteReady(std::uint32_t timeoutMs) { return Write(ReadyReply, timeoutMs); }
+    bool writeReady(std::uint32_t timeoutMs) { return write(ReadyReply, timeoutMs); }
     // The buffer holds exactly the ready reply.
     bool IsReadyToRx(std::uint32_t timeoutMs);
 

@@ -1,7 +1,8 @@
 #include "Utils/ComponentsUtil.h"
 
+#include "Utils/TextForms.h"
+
 #include <QLocale>
-#include <charconv>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -31,13 +32,8 @@ std::u16string_view units(const QString& text) {
 } // namespace
 
 QString TrimBlanks(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first].unicode() <= 0x20)
-        ++first;
-    while (last > first && text[last - 1].unicode() <= 0x20)
-        --last;
-    return text.mid(first, last - first);
+    const std::u16string_view trimmed = TrimBlanks(units(text));
+    return QString::fromUtf16(trimmed.data(), static_cast<qsizetype>(trimmed.size()));
 }
 
 TSysCharSet CharSet(std::string_view chars) {
@@ -70,10 +66,7 @@ double TextToFloatDef(const QString& Text, double Default) {
     }
     if (!digit || separators > 1)
         return Default;
-    double value = 0;
-    const char* end = filtered.data() + filtered.size();
-    const auto [ptr, ec] = std::from_chars(filtered.data(), end, value);
-    return ec == std::errc() && ptr == end ? value : Default;
+    return ParseNumber<double>(filtered).value_or(Default);
 }
 
 std::int32_t TextToInt(const QString& Text) {
@@ -167,10 +160,7 @@ bool IsIntegerText(const QString& Text) {
 }
 
 QString IntToStrZero(std::int32_t Value, int Width) {
-    QString text = QString::number(Value);
-    if (text.size() < Width)
-        text.prepend(QString(Width - text.size(), u'0'));
-    return text;
+    return QString::fromStdString(ZeroPadded(Value, Width));
 }
 
 QString IntToStrZeroFixed(std::int32_t Value, int Width) {

@@ -2,6 +2,7 @@
 
 #include "Utils/ComponentsUtil.h"
 #include "Utils/FontValue.h"
+#include "Utils/TextForms.h"
 #include "platform/Codec1251.h"
 
 #include <QLocale>
@@ -9,7 +10,6 @@
 #include <QObject>
 #include <QVariant>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -126,8 +126,7 @@ QString floatToGeneralText(double value, int precision) {
     std::string_view exponentText = text.substr(e + 1);
     if (exponentText.front() == '+')
         exponentText.remove_prefix(1);
-    int exponent = 0;
-    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+    const int exponent = ParseNumber<int>(exponentText).value_or(0);
 
     std::string out = negative ? "-" : "";
     const int point = exponent + 1; // digits before the decimal separator
@@ -194,12 +193,10 @@ double textToFloat(const QString& Text) {
         ++i;
     if (i != n)
         notAFloat(Text);
-    double value = 0;
-    const char* end = ascii.data() + ascii.size();
-    const auto [ptr, ec] = std::from_chars(ascii.data(), end, value);
-    if (ec != std::errc() || ptr != end)
+    const auto value = ParseNumber<double>(ascii);
+    if (!value)
         notAFloat(Text);
-    return value;
+    return *value;
 }
 
 } // namespace

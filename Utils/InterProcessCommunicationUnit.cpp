@@ -1,12 +1,12 @@
 #include "Utils/InterProcessCommunicationUnit.h"
 
+#include "Utils/TextForms.h"
 #include "Utils/Utils_Wait_Functions.h"
 #include "platform/MessageBox.h"
 #include "platform/RegisteredMessage.h"
 #include "platform/ThreadQueue.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -45,10 +45,7 @@ std::uint32_t publishedThreadID(const NamedMapping& map) {
     if (std::atomic_ref<char>(map.data()[0]).load(std::memory_order_acquire) == '\0')
         return 0;
     const char* text = map.data();
-    const char* end = text + textLength(map);
-    std::uint32_t id = 0;
-    const auto [stop, error] = std::from_chars(text, end, id);
-    return error == std::errc() && stop == end ? id : 0;
+    return ParseNumber<std::uint32_t>(std::string_view(text, textLength(map))).value_or(0);
 }
 
 } // namespace

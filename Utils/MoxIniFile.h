@@ -192,6 +192,11 @@ private:
     void SaveToFile(const QString& FileName) const;
     void ParseIniLines(const QString& Text);
     void SortEntries();
+    // An integer value read with TryText; Default for a missing or bad value, and a
+    // bad one is shown when OutExceptInfo is set.
+    template <typename Int>
+    Int ReadIntegral(const QString& Section, const QString& Ident, Int Default, bool OutExceptInfo,
+                     bool (*TryText)(const QString&, Int&)) const;
     // Shows "Section,Ident = Value" under the caption "Error!".
     static void ReportBadValue(const QString& Section, const QString& Ident, const QString& Value);
     // Deletes Ident + "0" … Ident + (Count - 1), as far as they exist.

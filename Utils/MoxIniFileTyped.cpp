@@ -4,6 +4,7 @@
 #include "Utils/MoxIniFile.h"
 
 #include "Utils/ComponentsUtil.h"
+#include "Utils/TextForms.h"
 #include "platform/MessageBox.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -34,9 +34,11 @@ bool tryTextToNumber(const QString& Text, double& Value) {
     }
     if (text.starts_with('+'))
         text.erase(0, 1);
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, Value);
-    return ec == std::errc() && ptr == end && !text.empty() && std::isfinite(Value);
+    const auto value = ParseNumber<double>(text);
+    if (!value || !std::isfinite(*value))
+        return false;
+    Value = *value;
+    return true;
 }
 
 // The general floating text: up to 15 significant digits, fixed notation from
@@ -166,16 +168,22 @@ void TMoxIniFile::WriteInteger(const QString& Section, const QString& Ident, std
     WriteString(Section, Ident, QString::number(Value));
 }
 
-std::int32_t TMoxIniFile::ReadInteger(const QString& Section, const QString& Ident,
-                                      std::int32_t Default, bool OutExceptInfo) const {
+template <typename Int>
+Int TMoxIniFile::ReadIntegral(const QString& Section, const QString& Ident, Int Default,
+                              bool OutExceptInfo, bool (*TryText)(const QString&, Int&)) const {
     const QString value = ReadString(Section, Ident, QString());
-    std::int32_t result = Default;
-    if (!value.isEmpty() && !TryTextToInt(value, result)) {
+    Int result = Default;
+    if (!value.isEmpty() && !TryText(value, result)) {
         if (OutExceptInfo)
             ReportBadValue(Section, Ident, value);
         result = Default;
     }
     return result;
+}
+
+std::int32_t TMoxIniFile::ReadInteger(const QString& Section, const QString& Ident,
+                                      std::int32_t Default, bool OutExceptInfo) const {
+    return ReadIntegral(Section, Ident, Default, OutExceptInfo, TryTextToInt);
 }
 
 void TMoxIniFile::WriteInt64(const QString& Section, const QString& Ident, std::int64_t Value) {
@@ -184,14 +192,7 @@ void TMoxIniFile::WriteInt64(const QString& Section, const QString& Ident, std::
 
 std::int64_t TMoxIniFile::ReadInt64(const QString& Section, const QString& Ident,
                                     std::int64_t Default, bool OutExceptInfo) const {
-    const QString value = ReadString(Section, Ident, QString());
-    std::int64_t result = Default;
-    if (!value.isEmpty() && !TryTextToInt64(value, result)) {
-        if (OutExceptInfo)
-            ReportBadValue(Section, Ident, value);
-        result = Default;
-    }
-    return result;
+    return ReadIntegral(Section, Ident, Default, OutExceptInfo, TryTextToInt64);
 }
 
 void TMoxIniFile::WriteUInt64(const QString& Section, const QString& Ident, std::uint64_t Value) {
@@ -200,14 +201,7 @@ void TMoxIniFile::WriteUInt64(const QString& Section, const QString& Ident, std:
 
 std::uint64_t TMoxIniFile::ReadUInt64(const QString& Section, const QString& Ident,
                                       std::uint64_t Default, bool OutExceptInfo) const {
-    const QString value = ReadString(Section, Ident, QString());
-    std::uint64_t result = Default;
-    if (!value.isEmpty() && !TryTextToUInt64(value, result)) {
-        if (OutExceptInfo)
-            ReportBadValue(Section, Ident, value);
-        result = Default;
-    }
-    return result;
+    return ReadIntegral(Section, Ident, Default, OutExceptInfo, TryTextToUInt64);
 }
 
 std::int32_t TMoxIniFile::ReadIntegerHex(const QString& Section, const QString& Ident,

@@ -24,7 +24,7 @@ bool KillProcess(const std::string& ExeName, bool CompareFullPath) {
     // its id cannot be reused, so what the check read was its own.
     if (!ProcessRunsExe(pid, ExeName, CompareFullPath) || process.ended())
         return false;
-    if (const int error = process.sendSignal(SIGKILL); error != 0) {
+    if (int error = 0; !process.sendSignal(SIGKILL, error)) {
         if (error == ESRCH)
             return false;
         throw std::runtime_error(std::strerror(error));

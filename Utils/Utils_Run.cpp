@@ -67,7 +67,7 @@ std::uint32_t RunFile(const std::string& FileName, const std::string& Params, bo
         program = "/usr/bin/pkexec";
     }
     int error = 0;
-    const pid_t child = platform::SpawnProcess(program, args, Directory, &error);
+    const pid_t child = platform::SpawnProcess(program, args, Directory, error);
     if (child < 0) {
         platform::MessageBox(std::strerror(error), programName(), platform::MB_OK);
         return 0;

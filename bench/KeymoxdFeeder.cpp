@@ -13,7 +13,7 @@
 
 #include "tests/e2e/KeyboardSide.h"
 
-#include "Utils/ComponentsUtil.h"
+#include "Utils/TextForms.h"
 #include "bench/ProcessCpu.h"
 
 #include <chrono>
@@ -30,7 +30,7 @@ int fail(const char* what) {
 }
 
 std::string field(int value) {
-    return IntToStrZeroFixed(value, 4).toStdString();
+    return ZeroPadded(value, 4);
 }
 
 } // namespace

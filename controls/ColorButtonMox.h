@@ -7,6 +7,7 @@
 
 #include "Utils/Colors.h"
 #include "Utils/FontValue.h"
+#include "controls/TagHolder.h"
 
 #include <QPixmap>
 #include <QPushButton>
@@ -16,7 +17,7 @@
 
 class QPainter;
 
-class TColorButtonMox : public QPushButton {
+class TColorButtonMox : public QPushButton, public TagHolder {
     Q_OBJECT
 
     Q_PROPERTY(bool Down READ Down WRITE SetDown)
@@ -123,8 +124,6 @@ public:
     void SetHint(const QString& Value);
     bool ShowHint() const { return FShowHint; }
     void SetShowHint(bool Value);
-    int Tag() const { return FTag; }
-    void SetTag(int Value) { FTag = Value; }
     // The widget's font with the text colour, pitch and character set kept beside it.
     TFont Font() const;
     void SetFont(const TFont& Value);
@@ -190,7 +189,6 @@ private:
     TFont FFont;
     QString FHint;
     bool FShowHint = false;
-    int FTag = 0;
     // The mouse button of the last press: the double-click event that follows a
     // press of the same button is that press over again, not a new one.
     Qt::MouseButton FLastPress = Qt::NoButton;

@@ -150,15 +150,16 @@ void TEditMox::resizeEvent(QResizeEvent* event) {
 }
 
 void TEditMox::Resize() {
-    BeginUpdate();
-    CalcVisibleLineCount();
-    const int position = TextPosition();
-    if (WordWrap() && EditorTextRect().width() > 0) {
-        UnwrapAll();
-        WrapAll();
+    {
+        const UpdateBracket bracket(*this);
+        CalcVisibleLineCount();
+        const int position = TextPosition();
+        if (WordWrap() && EditorTextRect().width() > 0) {
+            UnwrapAll();
+            WrapAll();
+        }
+        SetTextPosition(position);
     }
-    SetTextPosition(position);
-    EndUpdate();
     UpdateScrollBars();
 }
 

@@ -106,19 +106,17 @@ void TEditMox::KeyPress(QChar& Key) {
         }
         if (!CanEditAt(CaretX(), CaretY()))
             return;
-        BeginUpdate();
+        const UpdateBracket bracket(*this);
         BreakLine(CaretY(), CaretX());
         ChangeLine(CaretY());
         SetCaretXY(CaretCoord(0, CaretY() + 1));
-        EndUpdate();
         return;
     }
     if ((c >= 32 && c != 127) || (c == u'\t' && WantTabs())) {
         if (!CanEditAt(CaretX(), CaretY()))
             return;
-        BeginUpdate();
+        const UpdateBracket bracket(*this);
         InsertString(QString(Key), SelStartX(), SelStartY(), SelEndX(), SelEndY(), true);
-        EndUpdate();
     }
 }
 
@@ -177,10 +175,9 @@ void TEditMox::MouseDown(Qt::MouseButton Button, TShiftState Shift, int X, int Y
         // A right click inside the selection keeps it for the context menu.
         if (!(Shift.testFlag(ssRight) && IsInSelection(col, line))) {
             FMouseCaptured = true;
-            BeginUpdate();
+            const UpdateBracket bracket(*this);
             SetCaretXY(CaretCoord(col, line));
             ClearSelection();
-            EndUpdate();
         }
     }
     if (FOnMouseDown)
@@ -189,11 +186,10 @@ void TEditMox::MouseDown(Qt::MouseButton Button, TShiftState Shift, int X, int Y
 
 void TEditMox::MouseMove(TShiftState Shift, int X, int Y) {
     if (Shift.testFlag(ssLeft) && FMouseCaptured) {
-        BeginUpdate();
+        const UpdateBracket bracket(*this);
         const int line = YToLine(Y);
         MoveCaretY(line, true);
         MoveCaretX(XToChar(X, line), true);
-        EndUpdate();
     }
     if (FOnMouseMove)
         FOnMouseMove(this, Shift, X, Y);
@@ -215,16 +211,14 @@ void TEditMox::DblClick(int X, int Y) {
 }
 
 bool TEditMox::DoMouseWheelDown(TShiftState, QPoint) {
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     SetFirstVisibleLine(FirstVisibleLine() + WheelLines);
-    EndUpdate();
     return true;
 }
 
 bool TEditMox::DoMouseWheelUp(TShiftState, QPoint) {
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     SetFirstVisibleLine(FirstVisibleLine() - WheelLines);
-    EndUpdate();
     return true;
 }
 

@@ -104,7 +104,7 @@ void EditMoxModel::SetColor(TColor Value) {
 }
 
 void EditMoxModel::SetFont(const TFont& Value) {
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     FFont = Value;
     AssignCanvasFont(FFont);
     FStringListAttr.FontChanged();
@@ -118,7 +118,6 @@ void EditMoxModel::SetFont(const TFont& Value) {
     }
     UpdateScrollBars();
     RecreateEditorCaret();
-    EndUpdate();
 }
 
 void EditMoxModel::SetCharCase(Vcl::TEditCharCase Value) {
@@ -127,7 +126,7 @@ void EditMoxModel::SetCharCase(Vcl::TEditCharCase Value) {
     FCharCase = Value;
     // The characters already typed take the new case too, so that what is
     // shown, measured and sent is the same text.
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     for (int y = 0; y < FStringListAttr.Count(); ++y) {
         TCharAttrArray& line = *FStringListAttr.GetStrings(y);
         bool converted = false;
@@ -141,7 +140,6 @@ void EditMoxModel::SetCharCase(Vcl::TEditCharCase Value) {
         if (converted)
             ChangeLine(y);
     }
-    EndUpdate();
 }
 
 void EditMoxModel::SetMaxLength(int Value) {
@@ -151,14 +149,13 @@ void EditMoxModel::SetMaxLength(int Value) {
     if (Value <= 0)
         return;
     // The rest cut off a line is the next line, so the walk tests it in turn.
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     for (int y = 0; y < FStringListAttr.Count(); ++y) {
         if (FStringListAttr.GetLenthAtIndex(y) > Value) {
             BreakLine(y, Value);
             ChangeLine(y);
         }
     }
-    EndUpdate();
 }
 
 void EditMoxModel::SetMaxCount(int Value) {
@@ -168,21 +165,19 @@ void EditMoxModel::SetMaxCount(int Value) {
         FMaxCount = Value;
     if (FMaxCount <= 0)
         return;
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     while (FStringListAttr.Count() > FMaxCount)
         DeleteLine(0);
-    EndUpdate();
 }
 
 void EditMoxModel::SetText(const QString& Value) {
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     // Clearing a text is a change of its own.
     if (TextLength() > 0)
         FLineChanged = true;
     ClearAll();
     if (!Value.isEmpty())
         InsertString(Value, 0, 0, 0, 0, false);
-    EndUpdate();
 }
 
 void EditMoxModel::SetBorderStyle(Vcl::TBorderStyle Value) {
@@ -213,7 +208,7 @@ void EditMoxModel::SetWordWrap(bool Value) {
     if (Value == FWordWrap)
         return;
     FWordWrap = Value;
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     const int pos = TextPosition();
     if (Value) {
         FOffsetX = 0;
@@ -223,23 +218,20 @@ void EditMoxModel::SetWordWrap(bool Value) {
     }
     UpdateScrollBars();
     SetCaretXY(PosToPoint(pos));
-    EndUpdate();
 }
 
 void EditMoxModel::SetOverShadowNotActive(bool Value) {
     if (Value == FOverShadowNotActive)
         return;
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     FOverShadowNotActive = Value;
-    EndUpdate();
 }
 
 void EditMoxModel::SetVerticalAlignment(Vcl::TVerticalAlignment Value) {
     if (Value == FVerticalAlignment)
         return;
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     FVerticalAlignment = Value;
-    EndUpdate();
 }
 
 void EditMoxModel::SetScrollBars(Vcl::TScrollStyle Value) {
@@ -282,7 +274,7 @@ void EditMoxModel::SetTextPosition(int Value) {
 }
 
 void EditMoxModel::SetCaretXY(TCaretCoord Value) {
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     const int count = FStringListAttr.Count();
     if (Value.Line < 0) {
         FCaretY = 0;
@@ -331,20 +323,20 @@ void EditMoxModel::SetCaretXY(TCaretCoord Value) {
         FSelChange = true;
     FSelStartX = FSelEndX = FCaretX;
     FSelStartY = FSelEndY = FCaretY;
-    EndUpdate();
 }
 
 void EditMoxModel::SetFirstVisibleLine(int Value) {
     const int old = FFirstVisibleLine;
-    BeginUpdate();
-    const int count = FStringListAttr.Count();
-    if (Value < 0)
-        FFirstVisibleLine = 0;
-    else if (Value + FVisibleLineCount > count)
-        FFirstVisibleLine = std::max(0, count - FVisibleLineCount);
-    else
-        FFirstVisibleLine = Value;
-    EndUpdate();
+    {
+        const UpdateBracket bracket(*this);
+        const int count = FStringListAttr.Count();
+        if (Value < 0)
+            FFirstVisibleLine = 0;
+        else if (Value + FVisibleLineCount > count)
+            FFirstVisibleLine = std::max(0, count - FVisibleLineCount);
+        else
+            FFirstVisibleLine = Value;
+    }
     if (FFirstVisibleLineChange)
         FFirstVisibleLineChange(this, old, Value);
     SetVertScrollBarPosition(FFirstVisibleLine);
@@ -353,11 +345,12 @@ void EditMoxModel::SetFirstVisibleLine(int Value) {
 void EditMoxModel::SetOffsetX(int Value) {
     if (FWordWrap)
         return;
-    BeginUpdate();
-    const TCharAttrArray* line = FStringListAttr.GetStrings(FCaretY);
-    const bool wide = line != nullptr && line->Width() > EditorTextRect().width();
-    FOffsetX = Value <= 0 && wide ? Value : 0;
-    EndUpdate();
+    {
+        const UpdateBracket bracket(*this);
+        const TCharAttrArray* line = FStringListAttr.GetStrings(FCaretY);
+        const bool wide = line != nullptr && line->Width() > EditorTextRect().width();
+        FOffsetX = Value <= 0 && wide ? Value : 0;
+    }
     SetHorzScrollBarPosition(-FOffsetX);
 }
 
@@ -385,28 +378,25 @@ int EditMoxModel::SelEnd() const {
 }
 
 void EditMoxModel::MarkSelection(int& Field, int Value) {
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     if (Field != Value) {
         Field = Value;
         FSelChange = true;
     }
-    EndUpdate();
 }
 
 void EditMoxModel::SetSelStart(int Value) {
     const TCaretCoord point = PosToPoint(Value);
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     MarkSelection(FSelStartX, point.Char);
     MarkSelection(FSelStartY, point.Line);
-    EndUpdate();
 }
 
 void EditMoxModel::SetSelEnd(int Value) {
     const TCaretCoord point = PosToPoint(Value);
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     MarkSelection(FSelEndX, point.Char);
     MarkSelection(FSelEndY, point.Line);
-    EndUpdate();
 }
 
 void EditMoxModel::SetSelStartX(int Value) {
@@ -430,30 +420,27 @@ QString EditMoxModel::SelText() const {
 }
 
 void EditMoxModel::SetSelLength(int Value) {
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     const TCaretCoord end = PosToPoint(SelStart() + Value);
     FSelEndX = end.Char;
     FSelEndY = end.Line;
     FSelChange = true;
-    EndUpdate();
 }
 
 void EditMoxModel::SelectAll() {
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     FSelStartX = 0;
     FSelStartY = 0;
     FSelEndY = LastLine();
     FSelEndX = FStringListAttr.GetLenthAtIndex(FSelEndY);
     FSelChange = true;
-    EndUpdate();
 }
 
 void EditMoxModel::ClearSelection() {
     FSelChange = FSelStartX != FSelEndX || FSelStartY != FSelEndY;
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     FSelStartX = FSelEndX = FCaretX;
     FSelStartY = FSelEndY = FCaretY;
-    EndUpdate();
 }
 
 QString EditMoxModel::Strings(int Index) const {
@@ -500,7 +487,7 @@ int EditMoxModel::InsertIntoLine(int Y, int X, QString Piece) {
 }
 
 void EditMoxModel::InsertLine(int LineIndex, const QString& S) {
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     if (!S.isEmpty()) {
         LineIndex = std::clamp(LineIndex, 0, FStringListAttr.Count());
         const int first = LineIndex;
@@ -511,7 +498,6 @@ void EditMoxModel::InsertLine(int LineIndex, const QString& S) {
         }
         WrapLines(first, LineIndex - 1);
     }
-    EndUpdate();
 }
 
 void EditMoxModel::AddString(const QString& S) {
@@ -521,10 +507,9 @@ void EditMoxModel::AddString(const QString& S) {
 }
 
 void EditMoxModel::RefuseEdit() {
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     FSelStartX = FSelEndX = FCaretX;
     FSelStartY = FSelEndY = FCaretY;
-    EndUpdate();
 }
 
 void EditMoxModel::InsertString(const QString& S, int StartX, int StartY, int EndX, int EndY,
@@ -534,7 +519,7 @@ void EditMoxModel::InsertString(const QString& S, int StartX, int StartY, int En
         RefuseEdit();
         return;
     }
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     FStringListAttr.DeleteChars(StartY, StartX, EndY, EndX);
     int newPos = 0;
     if (S.isEmpty()) {
@@ -574,7 +559,6 @@ void EditMoxModel::InsertString(const QString& S, int StartX, int StartY, int En
         }
     }
     SetCaretXY(PosToPoint(newPos));
-    EndUpdate();
 }
 
 void EditMoxModel::InsertStringPos(const QString& S, int Pos, bool CheckreadOnlyPos) {
@@ -583,19 +567,18 @@ void EditMoxModel::InsertStringPos(const QString& S, int Pos, bool CheckreadOnly
 }
 
 void EditMoxModel::ClearAll() {
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     FStringListAttr.Clear();
     FStringListAttr.List().push_back(std::make_unique<TCharAttrArray>(*FCanvas));
     SetCaretXY(CaretCoord(0, 0));
     ClearSelection();
     FReadOnlyPos = 0;
-    EndUpdate();
 }
 
 void EditMoxModel::DeleteLine(int LineIndex) {
     if (LineIndex < 0 || LineIndex >= FStringListAttr.Count())
         return;
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     auto& list = FStringListAttr.List();
     list.erase(list.begin() + LineIndex);
     if (list.empty()) {
@@ -610,7 +593,6 @@ void EditMoxModel::DeleteLine(int LineIndex) {
         else
             SetCaretXY(CaretCoord(0, 0));
     }
-    EndUpdate();
 }
 
 void EditMoxModel::BreakLine(int Y, int X) {
@@ -619,9 +601,8 @@ void EditMoxModel::BreakLine(int Y, int X) {
 
 void EditMoxModel::SetFontXY(int XBegin, int YBegin, int XEnd, int YEnd, TColor FontColor,
                              TColor BkColor, Vcl::TFontStyles FontStyles) {
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     FStringListAttr.SetFontXY(XBegin, YBegin, XEnd, YEnd, FontColor, BkColor, FontStyles);
-    EndUpdate();
 }
 
 void EditMoxModel::SetFontForLine(int Line, TColor FontColor, TColor BkColor,
@@ -647,13 +628,12 @@ QString EditMoxModel::WordAtXY(int X, int Y, int& Xb, int& Xe, bool Select) {
     for (int i = X; i >= 1 && !IsWordSeparator(s[i - 1]); --i)
         Xb = i;
     if (Select) {
-        BeginUpdate();
+        const UpdateBracket bracket(*this);
         FSelStartX = Xb - 1;
         FSelStartY = Y;
         FSelEndX = Xe;
         FSelEndY = Y;
         FSelChange = true;
-        EndUpdate();
     }
     return Xe >= Xb ? s.mid(Xb - 1, Xe - Xb + 1) : QString();
 }
@@ -684,7 +664,7 @@ void EditMoxModel::UnwrapAll() {
 }
 
 void EditMoxModel::MoveCaretX(int NewX, bool Select) {
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     const TCaretCoord anchor = CaretCoord(FSelStartX, FSelStartY);
     if (NewX < 0 && FCaretY > 0)
         SetCaretXY(CaretCoord(FStringListAttr.GetLenthAtIndex(FCaretY - 1), FCaretY - 1));
@@ -698,11 +678,10 @@ void EditMoxModel::MoveCaretX(int NewX, bool Select) {
         SetSelEndX(FCaretX);
         SetSelEndY(FCaretY);
     }
-    EndUpdate();
 }
 
 void EditMoxModel::MoveCaretY(int NewY, bool Select) {
-    BeginUpdate();
+    const UpdateBracket bracket(*this);
     const TCaretCoord anchor = CaretCoord(FSelStartX, FSelStartY);
     SetCaretY(NewY);
     if (Select) {
@@ -713,7 +692,6 @@ void EditMoxModel::MoveCaretY(int NewY, bool Select) {
     } else {
         ClearSelection();
     }
-    EndUpdate();
 }
 
 void EditMoxModel::CaretToTextEnd() {

@@ -58,6 +58,19 @@ public:
     void BeginUpdate() { ++FLockUpdate; }
     void EndUpdate();
     int LockUpdate() const { return FLockUpdate; }
+    // Holds an update bracket open for its scope: BeginUpdate when made,
+    // EndUpdate on every way out, an exception included.
+    class UpdateBracket {
+    public:
+        explicit UpdateBracket(EditMoxModel& Model) : FModel(Model) { FModel.BeginUpdate(); }
+        // EndUpdate runs the handlers, which may throw.
+        ~UpdateBracket() noexcept(false) { FModel.EndUpdate(); }
+        UpdateBracket(const UpdateBracket&) = delete;
+        UpdateBracket& operator=(const UpdateBracket&) = delete;
+
+    private:
+        EditMoxModel& FModel;
+    };
     // Reports line Index as changed: OnChangeLine at once, OnChange later.
     void ChangeLine(int Index);
 

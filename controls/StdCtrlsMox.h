@@ -4,6 +4,8 @@
 // "TopPanel.Height", "Short0Menu.Checked" ...) and those the language file
 // translates, under the older system's names.
 
+#include "controls/TagHolder.h"
+
 #include <QAction>
 #include <QDoubleSpinBox>
 #include <QFrame>
@@ -12,7 +14,7 @@
 #include <QString>
 
 // Spin edit of whole numbers.
-class TsSpinEdit : public QSpinBox {
+class TsSpinEdit : public QSpinBox, public TagHolder {
     Q_OBJECT
 
     Q_PROPERTY(int Value READ value WRITE setValue)
@@ -21,16 +23,10 @@ class TsSpinEdit : public QSpinBox {
 
 public:
     using QSpinBox::QSpinBox;
-
-    int Tag() const { return FTag; }
-    void SetTag(int Value) { FTag = Value; }
-
-private:
-    int FTag = 0;
 };
 
 // Spin edit of decimal numbers (two decimals unless set otherwise).
-class TsDecimalSpinEdit : public QDoubleSpinBox {
+class TsDecimalSpinEdit : public QDoubleSpinBox, public TagHolder {
     Q_OBJECT
 
     Q_PROPERTY(double Value READ value WRITE setValue)
@@ -39,17 +35,11 @@ class TsDecimalSpinEdit : public QDoubleSpinBox {
 
 public:
     using QDoubleSpinBox::QDoubleSpinBox;
-
-    int Tag() const { return FTag; }
-    void SetTag(int Value) { FTag = Value; }
-
-private:
-    int FTag = 0;
 };
 
 // Panel. A height or width that is set is also its preferred size, so a
 // layout or a splitter that sizes the panel by its hint keeps it.
-class TsPanel : public QFrame {
+class TsPanel : public QFrame, public TagHolder {
     Q_OBJECT
 
     Q_PROPERTY(int Width READ width WRITE SetWidth)
@@ -62,20 +52,17 @@ public:
 
     void SetWidth(int Value);
     void SetHeight(int Value);
-    int Tag() const { return FTag; }
-    void SetTag(int Value) { FTag = Value; }
 
     QSize sizeHint() const override;
 
 private:
     // The width and height set through the properties; -1 while unset.
     QSize FSize{-1, -1};
-    int FTag = 0;
 };
 
 // Menu item. Its check mark changes only when Checked is set: choosing the
 // item does not toggle it (the item's handler decides).
-class TMenuItem : public QAction {
+class TMenuItem : public QAction, public TagHolder {
     Q_OBJECT
 
     Q_PROPERTY(QString Caption READ text WRITE setText)
@@ -88,10 +75,7 @@ public:
 
     bool Checked() const { return FChecked; }
     void SetChecked(bool Value);
-    int Tag() const { return FTag; }
-    void SetTag(int Value) { FTag = Value; }
 
 private:
     bool FChecked = false;
-    int FTag = 0;
 };

@@ -45,7 +45,7 @@ NamedMutex::~NamedMutex() {
         ::munmap(mutex_, sizeof(pthread_mutex_t));
 }
 
-std::uint32_t NamedMutex::Wait(std::uint32_t timeoutMs) {
+std::uint32_t NamedMutex::wait(std::uint32_t timeoutMs) {
     if (mutex_ == nullptr)
         return WAIT_FAILED;
     int r;
@@ -75,7 +75,7 @@ std::uint32_t NamedMutex::Wait(std::uint32_t timeoutMs) {
     }
 }
 
-void NamedMutex::Release() {
+void NamedMutex::release() {
     if (mutex_ != nullptr)
         pthread_mutex_unlock(mutex_); // EPERM for a thread that does not own it: nothing happens
 }

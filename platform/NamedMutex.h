@@ -28,9 +28,9 @@ public:
 
     // WAIT_OBJECT_0 (owned), WAIT_ABANDONED (owned; the previous owner died),
     // WAIT_TIMEOUT or WAIT_FAILED. Recursive: the owner may wait again.
-    std::uint32_t Wait(std::uint32_t timeoutMs);
+    std::uint32_t wait(std::uint32_t timeoutMs);
     // Releases one level of ownership; does nothing when this thread is not the owner.
-    void Release();
+    void release();
 
 private:
     NamedObject object_;
@@ -41,10 +41,10 @@ private:
 class NamedMutexLock {
 public:
     NamedMutexLock(NamedMutex& mutex, std::uint32_t timeoutMs)
-        : mutex_(mutex), result_(mutex.Wait(timeoutMs)) {}
+        : mutex_(mutex), result_(mutex.wait(timeoutMs)) {}
     ~NamedMutexLock() {
         if (owned())
-            mutex_.Release();
+            mutex_.release();
     }
     NamedMutexLock(const NamedMutexLock&) = delete;
     NamedMutexLock& operator=(const NamedMutexLock&) = delete;

@@ -63,10 +63,9 @@ bool PidFd::waitEnded(int timeoutMs) const {
     }
 }
 
-int PidFd::sendSignal(int sig) const {
-    if (!fd_)
-        return EBADF;
-    return pidfdSendSignal(fd_.get(), sig) == 0 ? 0 : errno;
+bool PidFd::sendSignal(int sig, int& error) const {
+    error = !fd_ ? EBADF : pidfdSendSignal(fd_.get(), sig) == 0 ? 0 : errno;
+    return error == 0;
 }
 
 std::vector<pid_t> ListProcesses() {
@@ -113,7 +112,7 @@ struct SpawnSetup {
 } // namespace
 
 pid_t SpawnProcess(const std::string& path, const std::vector<std::string>& args,
-                   const std::string& directory, int* error) {
+                   const std::string& directory, int& error) {
     SpawnSetup setup;
     int rc =
         posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -133,7 +132,7 @@ pid_t SpawnProcess(const std::string& path, const std::vector<std::string>& args
             &setup.attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     }
     if (rc != 0) {
-        *error = rc;
+        error = rc;
         return -1;
     }
     std::vector<char*> argv;
@@ -144,10 +143,10 @@ pid_t SpawnProcess(const std::string& path, const std::vector<std::string>& args
     pid_t child = -1;
     rc = posix_spawn(&child, path.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
     if (rc != 0) {
-        *error = rc;
+        error = rc;
         return -1;
     }
-    *error = 0;
+    error = 0;
     return child;
 }
 

@@ -27,8 +27,8 @@ public:
     bool ended() const;
     // Waits up to timeoutMs (a negative value: no limit) for the end; true when it ended.
     bool waitEnded(int timeoutMs) const;
-    // Sends sig to exactly this process; 0 or the errno.
-    int sendSignal(int sig) const;
+    // Sends sig to exactly this process; false with the errno in error when it fails.
+    bool sendSignal(int sig, int& error) const;
 
 private:
     UniqueFd fd_;
@@ -45,9 +45,9 @@ std::optional<uid_t> ProcessUid(pid_t pid);
 // Starts the executable at path with args (argv[0] is path) directly, without a
 // shell, in a new session, with standard input from /dev/null and no descriptor
 // beyond 0..2 inherited; directory, when not empty, becomes its working folder.
-// Returns the child's id, or -1 with the errno in *error.
+// Returns the child's id, or -1 with the errno in error.
 pid_t SpawnProcess(const std::string& path, const std::vector<std::string>& args,
-                   const std::string& directory, int* error);
+                   const std::string& directory, int& error);
 
 // Reaps a child of ours once it ends, from a detached thread, so no zombie stays.
 void ReapInBackground(pid_t child);

@@ -22,32 +22,29 @@ bool SetModemLines(int fd, int lines, bool on) {
     return ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &lines) == 0;
 }
 
-SerialPort SerialPort::Open(const std::string& name) {
+SerialPort SerialPort::failed(int error) {
+    SerialPort port;
+    port.error_ = error;
+    return port;
+}
+
+SerialPort SerialPort::open(const std::string& name) {
     const std::string path = SerialDevicePath(name);
-    if (path.empty()) {
-        errno = EINVAL;
-        return {};
-    }
+    if (path.empty())
+        return failed(EINVAL);
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!fd)
-        return {};
+        return failed(errno);
     // A port must never sit on a standard stream's number: a stray 0 handed around
     // as "no handle" would otherwise switch it.
     if (fd.get() <= 2) {
         UniqueFd high(fcntl(fd.get(), F_DUPFD_CLOEXEC, 3));
-        const int saved = errno;
+        if (!high)
+            return failed(errno);
         fd = std::move(high);
-        if (!fd) {
-            errno = saved;
-            return {};
-        }
     }
-    if (ioctl(fd.get(), TIOCEXCL) != 0) {
-        const int saved = errno;
-        fd.reset();
-        errno = saved;
-        return {};
-    }
+    if (ioctl(fd.get(), TIOCEXCL) != 0)
+        return failed(errno);
     SetModemLines(fd.get(), TIOCM_RTS, false);
     SetModemLines(fd.get(), TIOCM_DTR, false);
     return SerialPort(std::move(fd));

@@ -24,11 +24,12 @@ public:
 
     // Opens the port read-write, non-blocking, not as controlling terminal, with
     // exclusive use (TIOCEXCL), and clears RTS and DTR at once (Linux raises both on
-    // open). The descriptor is never 0, 1 or 2. On failure the result is not open and
-    // errno tells why (EINVAL for a bad name, ENOTTY for a file that is no terminal).
-    static SerialPort Open(const std::string& name);
+    // open). The descriptor is never 0, 1 or 2. On failure valid() is false and
+    // error() tells why (EINVAL for a bad name, ENOTTY for a file that is no terminal).
+    static SerialPort open(const std::string& name);
 
-    bool isOpen() const { return static_cast<bool>(fd_); }
+    bool valid() const { return static_cast<bool>(fd_); }
+    int error() const { return error_; }
     int fd() const { return fd_.get(); }
     // Hands the descriptor over to the caller, who closes it.
     int release() { return fd_.release(); }
@@ -36,7 +37,10 @@ public:
 
 private:
     explicit SerialPort(UniqueFd fd) : fd_(std::move(fd)) {}
+    static SerialPort failed(int error);
+
     UniqueFd fd_;
+    int error_ = 0;
 };
 
 } // namespace platform

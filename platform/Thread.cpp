@@ -139,9 +139,9 @@ void TThread::Run() {
         }
         report("exception in thread", message);
     }
-    if (OnTerminate) {
+    if (onTerminate_) {
         try {
-            Synchronize(OnTerminate);
+            Synchronize(onTerminate_);
         } catch (...) {
             report("exception in end handler", ExceptionMessage(std::current_exception()));
         }

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -80,8 +81,9 @@ public:
 
     bool FreeOnTerminate = false;
     int ReturnValue = 0;
-    // Runs on the main thread (through Synchronize) after Execute.
-    std::function<void()> OnTerminate;
+    // Runs on the main thread (through Synchronize) after Execute; set before Start.
+    const std::function<void()>& OnTerminate() const { return onTerminate_; }
+    void SetOnTerminate(std::function<void()> Value) { onTerminate_ = std::move(Value); }
     // The message of an exception that escaped Execute; empty when none did.
     std::string FatalException() const;
 
@@ -117,6 +119,7 @@ private:
     Event finishedEvent_;
     mutable std::mutex fatalLock_;
     std::string fatal_;
+    std::function<void()> onTerminate_;
 };
 
 // The message of an exception (its what(), or "unknown exception").

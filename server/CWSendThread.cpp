@@ -47,15 +47,15 @@ CWClock& SystemCWClock() {
 std::optional<std::string> CWBufferMailbox::Read() {
     if (!buffer_)
         return std::nullopt;
-    return buffer_->Read(CWBuffer::ServerWaitMs);
+    return buffer_->read(CWBuffer::ServerWaitMs);
 }
 
 bool CWBufferMailbox::Clear() {
-    return buffer_ && buffer_->Clear(CWBuffer::ServerWaitMs);
+    return buffer_ && buffer_->clear(CWBuffer::ServerWaitMs);
 }
 
 bool CWBufferMailbox::WriteReady() {
-    return buffer_ && buffer_->WriteReady(CWBuffer::ServerWaitMs);
+    return buffer_ && buffer_->writeReady(CWBuffer::ServerWaitMs);
 }
 
 std::shared_ptr<TCWSendThread> CWSendThreadSlot::Get() const {

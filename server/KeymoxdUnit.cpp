@@ -60,7 +60,7 @@ void OpenCharBuffer(const std::string& ID) {
     if (!buffer->mapped())
         MessageBox("Can not create FileMapping!", "Keymoxsvc error!", MB_OK);
     else
-        buffer->Clear(CWBuffer::ServerWaitMs);
+        buffer->clear(CWBuffer::ServerWaitMs);
     CWMap = std::move(buffer);
 }
 
@@ -175,7 +175,7 @@ bool IsCopyRun(const std::string& MutexName) {
 
 void CloseRunFlag() {
     if (AppMutex) {
-        AppMutex->Release();
+        AppMutex->release();
         AppMutex.reset();
     }
 }
@@ -209,6 +209,39 @@ void DeInit() {
     ReleaseProcessState();
 }
 
+namespace {
+
+// Closes what the process holds on every way out of KeymoxdMain: the keying
+// threads first, so that no line stays on, then the process state and the run
+// flag. A step that throws is reported, makes the exit code 1, and the next
+// step still runs.
+class ProcessEnd {
+public:
+    explicit ProcessEnd(int& ExitCode) : FExitCode(ExitCode) {}
+    ~ProcessEnd() {
+        Step(CloseKeying);
+        Step(DeInit);
+        Step(CloseRunFlag);
+        MutexName.clear();
+    }
+    ProcessEnd(const ProcessEnd&) = delete;
+    ProcessEnd& operator=(const ProcessEnd&) = delete;
+
+private:
+    void Step(void (*Close)()) const {
+        try {
+            Close();
+        } catch (...) {
+            ReportEscapedException();
+            FExitCode = 1;
+        }
+    }
+
+    int& FExitCode;
+};
+
+} // namespace
+
 int KeymoxdMain() {
     int exitCode = 0;
     // An end signal ends the message loop as "QUIT" does; it is posted once
@@ -217,42 +250,25 @@ int KeymoxdMain() {
         const std::uint32_t main = WorkThreadID.load();
         return main != 0 && PostThreadMessage(main, WM_QUIT, 0, 0);
     });
-    try {
-        MutexName = MutexNameFromPath(OwnPath());
-        if (IsCopyRun(MutexName)) {
-            MessageBox("Another copy Keymoxd running!\r\nClose Keymoxd!", "Error!", MB_OK);
-            exitCode = 1;
-        } else {
-            try {
+    {
+        const ProcessEnd end(exitCode);
+        try {
+            MutexName = MutexNameFromPath(OwnPath());
+            if (IsCopyRun(MutexName)) {
+                MessageBox("Another copy Keymoxd running!\r\nClose Keymoxd!", "Error!", MB_OK);
+                exitCode = 1;
+            } else {
                 Init();
                 Message msg;
                 int bRet;
                 // No windows: a message other than WM_QUIT has nothing to go to.
                 while ((bRet = GetMessage(msg)) != 0 && bRet != -1) {
                 }
-                // Keying threads end with the process: stopped here, so that
-                // no line stays on.
-                CloseKeying();
-                DeInit();
-            } catch (...) {
-                ReportEscapedException();
-                exitCode = 1;
             }
-            CloseRunFlag();
+        } catch (...) {
+            ReportEscapedException();
+            exitCode = 1;
         }
-    } catch (...) {
-        ReportEscapedException();
-        exitCode = 1;
     }
-    // What an escaped exception left open closes here, before the program ends.
-    try {
-        CloseKeying();
-    } catch (...) {
-        ReportEscapedException();
-        exitCode = 1;
-    }
-    ReleaseProcessState();
-    AppMutex.reset();
-    MutexName.clear();
     return exitCode;
 }

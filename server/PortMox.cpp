@@ -107,8 +107,8 @@ bool isParallel(TCWPTTPortType type) {
 
 void openSerial(TCWPTTData& data, std::optional<Message>& message) {
     try {
-        platform::SerialPort port = platform::SerialPort::Open(data.PortName);
-        if (!port.isOpen()) {
+        platform::SerialPort port = platform::SerialPort::open(data.PortName);
+        if (!port.valid()) {
             data.PortHandle = -1;
             data.PortType = cwpttNone;
             message = errorBox("Error open port for CW: " + data.PortName + radioLine(data));

@@ -1,11 +1,11 @@
 #include "server/TIPCProc.h"
 
+#include "Utils/TextForms.h"
 #include "platform/Codec1251.h"
 #include "platform/ThreadQueue.h"
 #include "server/KeymoxdUnit.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -32,10 +32,6 @@ std::vector<std::string> Fields(std::string line) {
     return SplitLines(line);
 }
 
-bool IsBlank(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
 // A whole field as a number of type T: leading blanks, an optional sign (for
 // signed types) and decimal digits; nothing for anything else.
 template <class T> std::optional<T> Number(std::string_view text) {
@@ -45,11 +41,7 @@ template <class T> std::optional<T> Number(std::string_view text) {
         text.remove_prefix(1);
     if (text.empty() || text.front() == '+')
         return std::nullopt;
-    T value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
+    return ParseNumber<T>(text);
 }
 
 // Switches the radio's current line off and lets go of its port before the

@@ -26,31 +26,31 @@ TEST(CWBuffer, CarriesChunksAndTheReplyBetweenTwoProcesses) {
         if (!server.mapped())
             return 1;
         toChild.receive();
-        if (server.Read(CWBuffer::ServerWaitMs) != std::optional<std::string>("E"))
+        if (server.read(CWBuffer::ServerWaitMs) != std::optional<std::string>("E"))
             return 2;
-        if (!server.Clear(CWBuffer::ServerWaitMs))
+        if (!server.clear(CWBuffer::ServerWaitMs))
             return 3;
         toParent.send();
         toChild.receive();
-        if (!server.WriteReady(CWBuffer::ServerWaitMs))
+        if (!server.writeReady(CWBuffer::ServerWaitMs))
             return 4;
         toParent.send();
         return 0;
     });
-    EXPECT_EQ(keyboard.Read(CWBuffer::KeyboardWaitMs), std::optional<std::string>(""))
+    EXPECT_EQ(keyboard.read(CWBuffer::KeyboardWaitMs), std::optional<std::string>(""))
         << "a new buffer is empty";
-    ASSERT_TRUE(keyboard.Write("E", CWBuffer::KeyboardWaitMs));
+    ASSERT_TRUE(keyboard.write("E", CWBuffer::KeyboardWaitMs));
     toChild.send();
     toParent.receive();
-    EXPECT_EQ(keyboard.Read(CWBuffer::KeyboardWaitMs), std::optional<std::string>(""));
+    EXPECT_EQ(keyboard.read(CWBuffer::KeyboardWaitMs), std::optional<std::string>(""));
     EXPECT_FALSE(keyboard.IsReadyToRx(CWBuffer::KeyboardWaitMs));
     toChild.send();
     toParent.receive();
     EXPECT_TRUE(keyboard.IsReadyToRx(CWBuffer::KeyboardWaitMs));
     EXPECT_EQ(Join(child), 0);
     EXPECT_TRUE(keyboard.IsReadyToRx(CWBuffer::KeyboardWaitMs)) << "the reply stays until cleared";
-    ASSERT_TRUE(keyboard.Clear(CWBuffer::KeyboardWaitMs));
-    EXPECT_EQ(keyboard.Read(CWBuffer::KeyboardWaitMs), std::optional<std::string>(""));
+    ASSERT_TRUE(keyboard.clear(CWBuffer::KeyboardWaitMs));
+    EXPECT_EQ(keyboard.read(CWBuffer::KeyboardWaitMs), std::optional<std::string>(""));
 }
 
 TEST(CWBuffer, NeverReadsOrWritesPastItsBytes) {
@@ -58,38 +58,38 @@ TEST(CWBuffer, NeverReadsOrWritesPastItsBytes) {
     CWBuffer buffer(id);
     ASSERT_TRUE(buffer.mapped());
 
-    ASSERT_TRUE(buffer.Write(std::string(300, 'x'), kShortWaitMs));
-    EXPECT_EQ(buffer.Read(kShortWaitMs), std::string(CWBuffer::MaxText, 'x'))
+    ASSERT_TRUE(buffer.write(std::string(300, 'x'), kShortWaitMs));
+    EXPECT_EQ(buffer.read(kShortWaitMs), std::string(CWBuffer::MaxText, 'x'))
         << "cut to 255 characters and the zero";
 
     // A foreign writer that left no zero at all: the read stops at the end.
-    platform::NamedMapping raw(CWBuffer::MapName(id), CWBuffer::Size,
+    platform::NamedMapping raw(CWBuffer::mapName(id), CWBuffer::Size,
                                platform::NamedMapping::Mode::OpenOnly);
     ASSERT_TRUE(raw.valid());
     std::memset(raw.data(), 'y', CWBuffer::Size);
-    EXPECT_EQ(buffer.Read(kShortWaitMs), std::string(CWBuffer::Size, 'y'));
+    EXPECT_EQ(buffer.read(kShortWaitMs), std::string(CWBuffer::Size, 'y'));
 }
 
 TEST(CWBuffer, SkipsAccessWhileTheMutexIsHeldAndRecoversFromADeadHolder) {
     const std::string id = UniqueName("cwbuf");
     CWBuffer buffer(id);
-    ASSERT_TRUE(buffer.Write("A", kShortWaitMs));
+    ASSERT_TRUE(buffer.write("A", kShortWaitMs));
     Pipe toChild, toParent;
     const pid_t child = Fork([&] {
-        platform::NamedMutex mutex(CWBuffer::MutexName(id));
-        if (mutex.Wait(1000) != platform::WAIT_OBJECT_0)
+        platform::NamedMutex mutex(CWBuffer::mutexName(id));
+        if (mutex.wait(1000) != platform::WAIT_OBJECT_0)
             return 1;
         toParent.send();
         toChild.receive();
         ::_exit(0); // dies holding the mutex
     });
     toParent.receive();
-    EXPECT_FALSE(buffer.Write("B", kShortWaitMs));
-    EXPECT_EQ(buffer.Read(kShortWaitMs), std::nullopt);
+    EXPECT_FALSE(buffer.write("B", kShortWaitMs));
+    EXPECT_EQ(buffer.read(kShortWaitMs), std::nullopt);
     EXPECT_FALSE(buffer.IsReadyToRx(kShortWaitMs));
     toChild.send();
     EXPECT_EQ(Join(child), 0);
-    EXPECT_EQ(buffer.Read(CWBuffer::ServerWaitMs), std::optional<std::string>("A"))
+    EXPECT_EQ(buffer.read(CWBuffer::ServerWaitMs), std::optional<std::string>("A"))
         << "the skipped write changed nothing; an abandoned mutex is usable";
-    EXPECT_TRUE(buffer.Write("B", CWBuffer::ServerWaitMs));
+    EXPECT_TRUE(buffer.write("B", CWBuffer::ServerWaitMs));
 }

@@ -130,7 +130,7 @@ TEST(Process, TheCallingProcessIsNeverEnded) {
     setenv("KEYMOX_OWN_EXE_CHECK", "1", 1);
     int error = 0;
     const pid_t child =
-        platform::SpawnProcess(copy, {"--gtest_filter=Process.OwnExecutableCheck"}, "", &error);
+        platform::SpawnProcess(copy, {"--gtest_filter=Process.OwnExecutableCheck"}, "", error);
     unsetenv("KEYMOX_OWN_EXE_CHECK");
     ASSERT_GT(child, 0) << error;
     int status = 0;

@@ -167,7 +167,7 @@ TEST(TThread, ReportsEscapedExceptionsAndRunsOnTerminateOnTheMainThread) {
     std::atomic<std::uint32_t> endedOn{0};
     auto thread = TThread::Create<LambdaThread>(
         true, [](LambdaThread&) { throw std::runtime_error("port vanished"); });
-    thread->OnTerminate = [&] { endedOn = GetCurrentThreadId(); };
+    thread->SetOnTerminate([&] { endedOn = GetCurrentThreadId(); });
     thread->Start();
     EXPECT_NE(thread->ThreadID(), 0u);
     EXPECT_EQ(WaitEventMox(thread->Handle(), 10000), WAIT_OBJECT_0);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 using namespace Vcl;
 using namespace Qt::StringLiterals;
@@ -135,6 +136,18 @@ TEST(EditMoxModel, SelectionsRunForwardAndBackward) {
     editor.ClearSelection();
     EXPECT_EQ(editor.SelText(), u""_s);
     EXPECT_EQ(editor.SelStart(), editor.TextPosition());
+}
+
+TEST(EditMoxModel, AnExceptionInsideAnUpdateBracketClosesItAndTheChangeIsReported) {
+    TestEditMox editor(u"abc"_s);
+    try {
+        const EditMoxModel::UpdateBracket bracket(editor);
+        editor.AddString(u"x"_s);
+        throw std::runtime_error("a failing edit");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(editor.LockUpdate(), 0);
+    EXPECT_EQ(editor.changes, 1);
 }
 
 TEST(EditMoxModel, EventsFireOnceWhenTheOutermostBracketCloses) {

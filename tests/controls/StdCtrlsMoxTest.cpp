@@ -1,5 +1,7 @@
 #include "controls/StdCtrlsMox.h"
 
+#include "controls/ColorButtonMox.h"
+
 #include "Utils/MoxIniFile.h"
 #include "tests/support/TempFolder.h"
 
@@ -81,6 +83,45 @@ TEST(StdCtrlsMox, MainFormPropertiesSurviveTheSettingsFile) {
     // The restored heights hold inside the form's layout.
     EXPECT_EQ(main.TopPanel->height(), 84);
     EXPECT_EQ(main.BottomPanel->height(), 24);
+}
+
+// Every thin control's published properties as "Component.Property" text:
+// what the settings file gives is what is saved back.
+TEST(StdCtrlsMox, PublishedPropertiesRoundTripAsText) {
+    QWidget form;
+    form.setObjectName(u"CWForm"_s);
+    const auto name = [](QObject* component, const QString& Name) {
+        component->setObjectName(Name);
+    };
+    name(new TsSpinEdit(&form), u"Spin"_s);
+    name(new TsDecimalSpinEdit(&form), u"Decimal"_s);
+    name(new TsPanel(&form), u"Panel"_s);
+    name(new TMenuItem(&form), u"Item"_s);
+    name(new TColorButtonMox(&form), u"Button"_s);
+    const struct {
+        const char* path;
+        const char* text;
+    } cases[] = {
+        {"Spin.Value", "42"},      {"Spin.Hint", "Speed"},    {"Spin.Tag", "7"},
+        {"Decimal.Value", "3.25"}, {"Decimal.Hint", "Dash"},  {"Decimal.Tag", "-2"},
+        {"Panel.Width", "120"},    {"Panel.Height", "84"},    {"Panel.Hint", "Top"},
+        {"Panel.Tag", "3"},        {"Item.Caption", "Short"}, {"Item.Checked", "True"},
+        {"Item.Hint", "Keys"},     {"Item.Tag", "5"},         {"Button.Caption", "CQ"},
+        {"Button.Hint", "Call"},   {"Button.Tag", "9"},
+    };
+    const auto ident = [](const char* path) { return QString::fromUtf8(path).replace(u'.', u'_'); };
+    TMoxIniFile given{QString()};
+    QStringList paths;
+    for (const auto& c : cases) {
+        paths << QString::fromUtf8(c.path);
+        given.WriteString(u"CWForm"_s, ident(c.path), QString::fromUtf8(c.text));
+    }
+    given.RestoreCompProp(&form, paths);
+    TMoxIniFile saved{QString()};
+    saved.SaveCompProp(&form, paths);
+    for (const auto& c : cases)
+        EXPECT_EQ(saved.ReadString(u"CWForm"_s, ident(c.path), u"-"_s), QString::fromUtf8(c.text))
+            << c.path;
 }
 
 TEST(StdCtrlsMox, ChoosingAMenuItemLeavesItsCheckMarkToItsHandler) {

@@ -39,9 +39,9 @@ public:
     // Each chunk goes into the buffer once Keymoxd has emptied it.
     bool Feed(const std::vector<std::string>& chunks) {
         for (const std::string& chunk : chunks) {
-            if (!PollFor(kPatienceMs, [&] { return buffer.Read(CWBuffer::KeyboardWaitMs) == ""; }))
+            if (!PollFor(kPatienceMs, [&] { return buffer.read(CWBuffer::KeyboardWaitMs) == ""; }))
                 return false;
-            buffer.Write(chunk, CWBuffer::KeyboardWaitMs);
+            buffer.write(chunk, CWBuffer::KeyboardWaitMs);
         }
         return true;
     }
@@ -51,7 +51,7 @@ public:
     // "(R" came: stop keying and empty the buffer, as after every transmission.
     void EndTransmission() {
         Send("STOPCW1");
-        buffer.Clear(CWBuffer::KeyboardWaitMs);
+        buffer.clear(CWBuffer::KeyboardWaitMs);
     }
 
     std::shared_ptr<TIPCServerMox> server;

@@ -120,21 +120,21 @@ TEST(NamedMutex, WaitTimesOutWhileAnotherProcessHoldsIt) {
     Pipe held, release;
     const pid_t child = Fork([&] {
         NamedMutex theirs(name);
-        if (theirs.Wait(1000) != WAIT_OBJECT_0)
+        if (theirs.wait(1000) != WAIT_OBJECT_0)
             return 1;
         held.send();
         release.receive();
-        theirs.Release();
+        theirs.release();
         return 0;
     });
     held.receive();
     const std::uint64_t start = TickCount();
-    EXPECT_EQ(mine.Wait(200), WAIT_TIMEOUT);
+    EXPECT_EQ(mine.wait(200), WAIT_TIMEOUT);
     EXPECT_GE(TickCount() - start, 190u);
     release.send();
     EXPECT_EQ(Join(child), 0);
-    EXPECT_EQ(mine.Wait(1000), WAIT_OBJECT_0);
-    mine.Release();
+    EXPECT_EQ(mine.wait(1000), WAIT_OBJECT_0);
+    mine.release();
 }
 
 TEST(NamedMutex, KilledHolderLeavesItAbandonedThenUsable) {
@@ -143,7 +143,7 @@ TEST(NamedMutex, KilledHolderLeavesItAbandonedThenUsable) {
     Pipe held;
     const pid_t child = Fork([&] {
         NamedMutex theirs(name);
-        theirs.Wait(INFINITE);
+        theirs.wait(INFINITE);
         held.send();
         ::pause();
         return 0;
@@ -151,10 +151,10 @@ TEST(NamedMutex, KilledHolderLeavesItAbandonedThenUsable) {
     held.receive();
     ::kill(child, SIGKILL);
     Join(child);
-    EXPECT_EQ(mine.Wait(1000), WAIT_ABANDONED);
-    mine.Release();
-    EXPECT_EQ(mine.Wait(1000), WAIT_OBJECT_0);
-    mine.Release();
+    EXPECT_EQ(mine.wait(1000), WAIT_ABANDONED);
+    mine.release();
+    EXPECT_EQ(mine.wait(1000), WAIT_OBJECT_0);
+    mine.release();
 }
 
 TEST(NamedMutex, RecursiveAndReleaseByNonHolderDoesNothing) {
@@ -162,20 +162,20 @@ TEST(NamedMutex, RecursiveAndReleaseByNonHolderDoesNothing) {
     NamedMutex a(name);
     NamedMutex b(name);
     EXPECT_TRUE(b.alreadyExisted());
-    a.Release(); // not held: nothing happens
-    ASSERT_EQ(a.Wait(0), WAIT_OBJECT_0);
-    ASSERT_EQ(a.Wait(0), WAIT_OBJECT_0);
-    a.Release();
+    a.release(); // not held: nothing happens
+    ASSERT_EQ(a.wait(0), WAIT_OBJECT_0);
+    ASSERT_EQ(a.wait(0), WAIT_OBJECT_0);
+    a.release();
     std::uint32_t other = WAIT_FAILED;
     std::thread([&] {
-        b.Release(); // another thread's release does not free it
-        other = b.Wait(50);
+        b.release(); // another thread's release does not free it
+        other = b.wait(50);
     }).join();
     EXPECT_EQ(other, WAIT_TIMEOUT);
-    a.Release();
+    a.release();
     std::thread([&] {
-        other = b.Wait(50);
-        b.Release();
+        other = b.wait(50);
+        b.release();
     }).join();
     EXPECT_EQ(other, WAIT_OBJECT_0);
 }

@@ -39,9 +39,9 @@ pid_t RunKeyboard(const std::string& id, std::vector<std::string> chunks) {
             return false;
         };
         for (const std::string& chunk : chunks) {
-            if (!waitFor([&] { return buffer.Read(CWBuffer::KeyboardWaitMs) == ""; }))
+            if (!waitFor([&] { return buffer.read(CWBuffer::KeyboardWaitMs) == ""; }))
                 return 1;
-            buffer.Write(chunk, CWBuffer::KeyboardWaitMs);
+            buffer.write(chunk, CWBuffer::KeyboardWaitMs);
         }
         return waitFor([&] { return buffer.IsReadyToRx(CWBuffer::KeyboardWaitMs); }) ? 0 : 2;
     });
@@ -83,8 +83,8 @@ TEST(KeyingFromTheBuffer, KeysChunksWrittenByAnotherProcessAndAnswers) {
         EXPECT_FALSE(line.IsOn());
         EXPECT_TRUE(buffer->IsReadyToRx(CWBuffer::ServerWaitMs))
             << "the reply stays until the keyboard side empties the buffer";
-        ASSERT_TRUE(buffer->Clear(CWBuffer::KeyboardWaitMs));
-        EXPECT_EQ(buffer->Read(CWBuffer::KeyboardWaitMs), std::optional<std::string>(""));
+        ASSERT_TRUE(buffer->clear(CWBuffer::KeyboardWaitMs));
+        EXPECT_EQ(buffer->read(CWBuffer::KeyboardWaitMs), std::optional<std::string>(""));
     }
 }
 

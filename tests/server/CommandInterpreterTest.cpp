@@ -215,7 +215,7 @@ TEST_F(Interpreter, CommandsArrivingWhileStopWaitsRunAfterItInOrder) {
     Run("SETUPLPT#1#LPT1#2\n");
     client->SetOnReadEvent(&TIPCProc::ReadEventProc);
     // 20 characters per minute: a dash of 900 ms and a letter gap of 900 ms.
-    ASSERT_TRUE(CWMap->Write("T", CWBuffer::KeyboardWaitMs));
+    ASSERT_TRUE(CWMap->write("T", CWBuffer::KeyboardWaitMs));
     ASSERT_TRUE(server->WriteString("STARTCW1#0020030001000300\n"));
     ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return Pin2On(kLpt1); }));
     const auto thread = CWSendThread1.Get();

@@ -1,0 +1,16 @@
+#include "Utils/TextForms.h"
+
+std::string_view TrimSpaces(std::string_view text) {
+    constexpr std::string_view spaces = " \t\n\v\f\r";
+    const std::size_t first = text.find_first_not_of(spaces);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(spaces) - first + 1);
+}
+
+std::string ZeroPadded(std::int64_t Value, int Width) {
+    std::string text = std::to_string(Value);
+    if (static_cast<int>(text.size()) < Width)
+        text.insert(0, static_cast<std::size_t>(Width) - text.size(), '0');
+    return text;
+}
