@@ -11,6 +11,8 @@
 #include "Utils/Utils_Handle.h"
 #include "platform/Process.h"
 
+#include <QTimer>
+
 #include <csignal>
 
 using namespace Qt::Literals::StringLiterals;
@@ -223,4 +225,17 @@ TEST_F(CWFormTest, EndSignalsCloseTheWindowAsItsCloseBoxDoes) {
         EXPECT_EQ(Commands().back(), "QUIT");
         std::filesystem::remove(Folder / "Keymox.ini");
     }
+}
+
+TEST_F(CWFormTest, ClosingTheWindowEndsTheProgramsEventLoop) {
+    PutKeymoxd();
+    CreateAndShow();
+    bool TimedOut = false;
+    QTimer::singleShot(0, Form.get(), [&] { Form->close(); });
+    QTimer::singleShot(5000, qApp, [&] {
+        TimedOut = true;
+        QCoreApplication::quit();
+    });
+    QApplication::exec();
+    EXPECT_FALSE(TimedOut);
 }
