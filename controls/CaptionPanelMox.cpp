@@ -241,6 +241,10 @@ void TCaptionPanelForm::SetBorderStyle(Vcl::TFormBorderStyle Value) {
     // New flags hide a visible window.
     const bool visible = isVisible();
     setWindowFlags(flags);
+    // Qt stops a tool window from ending the program when it closes, and keeps
+    // that after the window becomes a plain one: a form designed as a tool
+    // window and shown as a plain one would never end the program.
+    setAttribute(Qt::WA_QuitOnClose, Value != bsToolWindow && Value != bsSizeToolWin);
     if (visible)
         show();
 }

@@ -1,12 +1,14 @@
 #include "keyboard/CloseOnSignals.h"
 
+#include <QApplication>
 #include <QSocketNotifier>
-#include <QWidget>
 
 #include <csignal>
 #include <sys/signalfd.h>
 
 namespace {
+
+bool Arrived = false;
 
 sigset_t EndSignals() {
     sigset_t set;
@@ -25,16 +27,21 @@ platform::UniqueFd BlockEndSignals() {
     return platform::UniqueFd(signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
 }
 
-void CloseOnEndSignals(QWidget& Window, platform::UniqueFd Signals) {
+void CloseOnEndSignals(QObject& Owner, platform::UniqueFd Signals) {
     if (!Signals)
         return;
     const int Fd = Signals.release();
-    auto* Notifier = new QSocketNotifier(Fd, QSocketNotifier::Read, &Window);
-    QObject::connect(Notifier, &QSocketNotifier::activated, &Window, [Fd, &Window] {
+    auto* Notifier = new QSocketNotifier(Fd, QSocketNotifier::Read, &Owner);
+    QObject::connect(Notifier, &QSocketNotifier::activated, Notifier, [Fd] {
         signalfd_siginfo info;
         while (read(Fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
         }
-        Window.close();
+        Arrived = true;
+        QApplication::closeAllWindows();
     });
     QObject::connect(Notifier, &QObject::destroyed, [Fd] { close(Fd); });
+}
+
+bool EndSignalArrived() {
+    return Arrived;
 }

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     QApplication Application(argc, argv);
     InstallSynchronizeNotifier(Application);
     InstallMsgAsMessageBoxHandler();
+    CloseOnEndSignals(Application, std::move(Signals));
 
     // A second Keymox of this folder would end the first one's keying server
     // and take its channel: the running one is left working.
@@ -26,7 +27,9 @@ int main(int argc, char** argv) {
     }
 
     TCWForm Form;
-    CloseOnEndSignals(Form, std::move(Signals));
+    // Asked to end while the form was being created (a message box open).
+    if (EndSignalArrived())
+        return 0;
     Form.show();
     return Application.exec();
 }

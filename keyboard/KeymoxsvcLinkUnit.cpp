@@ -8,6 +8,7 @@
 #include "platform/Codec1251.h"
 #include "platform/MessageBox.h"
 
+#include <csignal>
 #include <exception>
 #include <utility>
 
@@ -82,6 +83,11 @@ void TKeymoxsvcLink::LoadKeymoxsvc(bool DebugMode) {
 void TKeymoxsvcLink::DeinitKeymoxsvc() {
     SendCommandToKeymoxsvc(QuitCommand);
     FQuitSent = true;
+    // A server that has not reached the channel yet would never read "QUIT"
+    // once the channel is gone: it is asked to end by its end signal instead.
+    const auto server = KeymoxsvcIPCServer();
+    if (server && server->WriteThreadID() == 0 && FProcess.valid() && !FProcess.ended())
+        FProcess.sendSignal(SIGTERM);
     Release();
 }
 

@@ -1,9 +1,9 @@
-// The whole keying road through the real Keymoxd: the test plays the keyboard
-// program (channel server end, character buffer, port hand-over), Keymoxd keys a
-// pseudo-terminal's RTS line under the ioctl recorder or a parallel-port pin on
-// the in-memory driver, and the logs show what the line did.
+// The whole keying road through the real Keymoxd: the test drives the keyboard
+// program's own link (channel server end, character buffer, port hand-over),
+// Keymoxd keys a pseudo-terminal's RTS line under the ioctl recorder or a
+// parallel-port pin on the in-memory driver, and the logs show what the line did.
 
-#include "tests/e2e/KeyboardSide.h"
+#include "tests/e2e/Feeding.h"
 #include "tests/e2e/KeyedPattern.h"
 #include "tests/e2e/KeymoxdCopy.h"
 
@@ -64,25 +64,26 @@ std::vector<std::string> UnderRecorder(const std::string& log) {
 TEST(KeyingRoad, KeysParisOnAHandedOverSerialPortsRts) {
     KeymoxdCopy copy;
     const std::string log = copy.File("ioctl.log");
-    KeyboardSide keyboard(copy);
+    TKeymoxsvcLink keyboard(copy.Folder());
+    Load(keyboard);
     const pid_t pid = copy.Start(UnderRecorder(log));
-    ASSERT_TRUE(Connected(keyboard.server));
+    ASSERT_TRUE(Connected(keyboard));
 
     Pty pty;
     ASSERT_GE(pty.slave, 0);
-    const int port = keyboard.link.DuplicateHandle(pty.slave, false);
+    const int port = keyboard.Keymoxsvc_DuplicateHandle(pty.slave, false);
     ASSERT_GE(port, 0);
-    EXPECT_EQ(keyboard.link.ServerProcess(), pid);
-    keyboard.Send("SETUPCOMPORT#1#" + std::to_string(port) + "#0");
-    keyboard.Send(kStart300 + "0");
+    EXPECT_EQ(keyboard.KeymoxsvcProcessId(), pid);
+    keyboard.SendCommandToKeymoxsvc(TKeymoxsvcLink::SetupComPortCommand(1, port, 0));
+    keyboard.SendCommandToKeymoxsvc(kStart300 + "0");
     std::vector<std::string> chunks = Chunks("PARIS");
     chunks.push_back(kEnd);
-    ASSERT_TRUE(keyboard.Feed(chunks));
-    ASSERT_TRUE(keyboard.WaitReady());
-    keyboard.EndTransmission();
+    ASSERT_TRUE(Feed(keyboard, chunks));
+    ASSERT_TRUE(WaitReady(keyboard));
+    EndTransmission(keyboard);
     // Closing the ports takes the handle back; then the keyboard program ends Keymoxd.
-    EXPECT_TRUE(keyboard.link.CloseDuplicateHandle(port));
-    keyboard.Send("QUIT");
+    EXPECT_TRUE(keyboard.Keymoxsvc_CloseDuplicateHandle(port));
+    keyboard.SendCommandToKeymoxsvc("QUIT");
     ASSERT_EQ(copy.WaitExit(pid), 0);
 
     ExpectKeyed(RtsSwitches(log, pid, port), ".--. .- .-. .. ...");
@@ -92,18 +93,19 @@ TEST(KeyingRoad, KeysParisOnAParallelPortPin) {
     KeymoxdCopy copy;
     copy.AddFile(INPOUT_MEMORY, "libinpout32.so");
     const std::string log = copy.File("inpout.log");
-    KeyboardSide keyboard(copy);
+    TKeymoxsvcLink keyboard(copy.Folder());
+    Load(keyboard);
     const pid_t pid = copy.Start({"KEYMOX_INPOUT_LOG=" + log});
-    ASSERT_TRUE(Connected(keyboard.server));
+    ASSERT_TRUE(Connected(keyboard));
 
-    keyboard.Send("SETUPLPT#1#LPT1#17");
-    keyboard.Send(kStart300 + "0");
+    keyboard.SendCommandToKeymoxsvc("SETUPLPT#1#LPT1#17");
+    keyboard.SendCommandToKeymoxsvc(kStart300 + "0");
     std::vector<std::string> chunks = Chunks("PARIS");
     chunks.push_back(kEnd);
-    ASSERT_TRUE(keyboard.Feed(chunks));
-    ASSERT_TRUE(keyboard.WaitReady());
-    keyboard.EndTransmission();
-    keyboard.Send("QUIT");
+    ASSERT_TRUE(Feed(keyboard, chunks));
+    ASSERT_TRUE(WaitReady(keyboard));
+    EndTransmission(keyboard);
+    keyboard.SendCommandToKeymoxsvc("QUIT");
     ASSERT_EQ(copy.WaitExit(pid), 0);
     EXPECT_EQ(copy.Errors(0), "");
 
@@ -118,19 +120,20 @@ TEST(KeyingRoad, AKeyboardSideKilledMidTransmissionLeavesTheLineOff) {
 
     // The keyboard side in a process of its own, keying text that never ends.
     const pid_t keyboardPid = testsupport::Fork([&] {
-        KeyboardSide keyboard(copy);
+        TKeymoxsvcLink keyboard(copy.Folder());
+        Load(keyboard);
         Pty pty;
-        if (!Connected(keyboard.server) || pty.slave < 0)
+        if (!Connected(keyboard) || pty.slave < 0)
             return 1;
-        const int remote = keyboard.link.DuplicateHandle(pty.slave, false);
+        const int remote = keyboard.Keymoxsvc_DuplicateHandle(pty.slave, false);
         port.sendValue(remote);
-        keyboard.Send("SETUPCOMPORT#1#" + std::to_string(remote) + "#0");
-        keyboard.Send(kStart300 + "0");
+        keyboard.SendCommandToKeymoxsvc(TKeymoxsvcLink::SetupComPortCommand(1, remote, 0));
+        keyboard.SendCommandToKeymoxsvc(kStart300 + "0");
         const auto chunks = Chunks("PARIS PARIS PARIS PARIS PARIS PARIS PARIS PARIS");
-        if (!keyboard.Feed({chunks.begin(), chunks.begin() + 3}))
+        if (!Feed(keyboard, {chunks.begin(), chunks.begin() + 3}))
             return 2;
         started.send();
-        keyboard.Feed({chunks.begin() + 3, chunks.end()});
+        Feed(keyboard, {chunks.begin() + 3, chunks.end()});
         return 3;
     });
     const int remote = port.receiveValue<int>();
@@ -155,11 +158,12 @@ TEST(KeyingRoad, AKeyboardSideKilledMidTransmissionLeavesTheLineOff) {
     EXPECT_LE((edges.back().ns - killedAt) / 1e6, 2 * 200 + 300);
 
     // A new keyboard side starts Keymoxd again from the same folder, and it answers.
-    KeyboardSide again(copy);
+    TKeymoxsvcLink again(copy.Folder());
+    Load(again);
     const pid_t next = copy.Start();
-    ASSERT_TRUE(Connected(again.server));
-    again.Send("SETUPLPT#1#LPT1#17");
-    again.Send("QUIT");
+    ASSERT_TRUE(Connected(again));
+    again.SendCommandToKeymoxsvc("SETUPLPT#1#LPT1#17");
+    again.SendCommandToKeymoxsvc("QUIT");
     EXPECT_EQ(copy.WaitExit(next), 0);
 }
 
@@ -168,20 +172,21 @@ TEST(KeyingRoad, EndingKeymoxdWhileItKeysOrTunesLeavesTheLineOff) {
         SCOPED_TRACE(how);
         KeymoxdCopy copy;
         const std::string log = copy.File("ioctl.log");
-        KeyboardSide keyboard(copy);
+        TKeymoxsvcLink keyboard(copy.Folder());
+        Load(keyboard);
         const pid_t pid = copy.Start(UnderRecorder(log));
-        ASSERT_TRUE(Connected(keyboard.server));
+        ASSERT_TRUE(Connected(keyboard));
         Pty pty;
-        const int port = keyboard.link.DuplicateHandle(pty.slave, false);
+        const int port = keyboard.Keymoxsvc_DuplicateHandle(pty.slave, false);
         ASSERT_GE(port, 0);
-        keyboard.Send("SETUPCOMPORT#1#" + std::to_string(port) + "#0");
+        keyboard.SendCommandToKeymoxsvc(TKeymoxsvcLink::SetupComPortCommand(1, port, 0));
         // Tuning holds the line on; keying a letter with no end goes on meanwhile.
-        keyboard.Send("CW_ON1");
-        keyboard.Send("STARTCW1#0030030001000300");
+        keyboard.SendCommandToKeymoxsvc("CW_ON1");
+        keyboard.SendCommandToKeymoxsvc("STARTCW1#0030030001000300");
         // The second chunk goes in once Keymoxd keys the first one's dash (600 ms).
-        ASSERT_TRUE(keyboard.Feed({"T", "E"}));
+        ASSERT_TRUE(Feed(keyboard, {"T", "E"}));
         if (std::string(how) == "QUIT")
-            keyboard.Send("QUIT");
+            keyboard.SendCommandToKeymoxsvc("QUIT");
         else
             ::kill(pid, SIGTERM);
         ASSERT_EQ(copy.WaitExit(pid), 0);

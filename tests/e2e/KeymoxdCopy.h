@@ -45,6 +45,8 @@ public:
     KeymoxdCopy& operator=(const KeymoxdCopy&) = delete;
 
     std::string Path() const { return (folder_ / "Keymoxd").string(); }
+    // The copy's folder, with a trailing '/'.
+    std::string Folder() const { return folder_.string() + "/"; }
     std::string File(const std::string& name) const { return (folder_ / name).string(); }
     // Puts a copy of `source` beside the program under `name`.
     void AddFile(const std::string& source, const std::string& name) {

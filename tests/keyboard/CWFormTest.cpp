@@ -2,12 +2,16 @@
 // server, with a stand-in Keymoxd that records the command lines it gets.
 #include "CWFormFixture.h"
 
+#include "keyboard/CloseOnSignals.h"
+
 #include "controls/ColorButtonMox.h"
 #include "controls/StdCtrlsMox.h"
 
 #include "Utils/InterProcessCommunicationUnit.h"
 #include "Utils/Utils_Handle.h"
 #include "platform/Process.h"
+
+#include <QTimer>
 
 #include <csignal>
 
@@ -200,4 +204,38 @@ TEST_F(CWFormTest, AKeymoxdThatDiesIsReportedOnceAndReplacedWithTheSpeedSentAgai
                                          "0325"
                                          "0100"
                                          "0300");
+}
+
+TEST_F(CWFormTest, EndSignalsCloseTheWindowAsItsCloseBoxDoes) {
+    PutKeymoxd();
+    std::size_t Lines = 0;
+    for (const int Signal : {SIGTERM, SIGINT, SIGHUP}) {
+        CreateAndShow();
+        CloseOnEndSignals(*Form, BlockEndSignals());
+        ASSERT_GT(WaitForCommands(Lines + 1).size(), Lines) << "the speed";
+        ASSERT_EQ(CWfUnit.CWIniFile->ReadString(u"CWForm"_s, u"Width"_s, {}), QString());
+
+        // Sent to this thread, which has the signals blocked: no other thread takes it.
+        ::raise(Signal);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Form->isVisible(); }, 10000)) << Signal;
+        EXPECT_EQ(CWfUnit.CWIniFile->ReadString(u"CWForm"_s, u"Width"_s, {}), u"371"_s);
+        Form.reset();
+        Lines += 2;
+        ASSERT_EQ(WaitForCommands(Lines).size(), Lines);
+        EXPECT_EQ(Commands().back(), "QUIT");
+        std::filesystem::remove(Folder / "Keymox.ini");
+    }
+}
+
+TEST_F(CWFormTest, ClosingTheWindowEndsTheProgramsEventLoop) {
+    PutKeymoxd();
+    CreateAndShow();
+    bool TimedOut = false;
+    QTimer::singleShot(0, Form.get(), [&] { Form->close(); });
+    QTimer::singleShot(5000, qApp, [&] {
+        TimedOut = true;
+        QCoreApplication::quit();
+    });
+    QApplication::exec();
+    EXPECT_FALSE(TimedOut);
 }
