@@ -1,8 +1,9 @@
 #include "keyboard/MainPopupMenus.h"
 
-#include "../Utils/TempFolder.h"
 #include "Utils/glLanguageLoader.h"
 #include "controls/StdCtrlsMox.h"
+#include "tests/support/QtSupport.h"
+#include "tests/support/TempFolder.h"
 
 #include <QFile>
 #include <QMenu>

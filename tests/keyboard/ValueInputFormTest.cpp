@@ -1,6 +1,7 @@
 #include "keyboard/ValueInputForm.h"
 
 #include "controls/StdCtrlsMox.h"
+#include "tests/support/QtSupport.h"
 
 #include <QApplication>
 #include <QLabel>
