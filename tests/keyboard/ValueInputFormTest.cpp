@@ -1,13 +1,13 @@
 #include "keyboard/ValueInputForm.h"
 
 #include "controls/StdCtrlsMox.h"
+#include "tests/keyboard/WhenModal.h"
 #include "tests/support/QtSupport.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,24 +16,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Runs Act on the value dialog as soon as it is shown modally; the dialog is
-// closed with Cancel should Act leave it open, so a failing test never hangs.
+// Runs Act on the value dialog once it is shown modally.
 void WhenShown(std::function<void(TValueInputForm&)> Act) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [Act = std::move(Act), poll] {
-        auto* form = qobject_cast<TValueInputForm*>(QApplication::activeModalWidget());
-        if (form == nullptr) {
-            QTimer::singleShot(10, *poll);
-            return;
-        }
-        Act(*form);
-        if (form->isVisible()) {
-            ADD_FAILURE() << "the dialog stayed open";
-            form->CancelButtonClick();
-        }
-        *poll = nullptr;
-    };
-    QTimer::singleShot(0, *poll);
+    WhenModal<TValueInputForm>(std::move(Act));
 }
 
 // The delay dialog as the main window asks for a TX delay.
