@@ -14,9 +14,11 @@
 
 #include "controls/CaptionPanelMox.h"
 #include "keyboard/KeymoxsvcLinkUnit.h"
+#include "keyboard/MainPopupMenus.h"
 #include "server/PortMox.h"
 
 #include "Utils/Colors.h"
+#include "controls/VirtualKeys.h"
 
 #include <QStringList>
 
@@ -28,6 +30,7 @@
 #include <string>
 #include <string_view>
 
+class QAction;
 class QColorDialog;
 class QFileDialog;
 class QFontDialog;
@@ -237,6 +240,44 @@ public:
     // Menus and options
     // =========================================================================
 
+    // The items of the two popup menus (the three above among them).
+    TMainPopupMenuItems MenuItems;
+    // The style of cut numbers when none is saved: every "0" as "T".
+    static constexpr std::int32_t DefaultNumberStyle = 3;
+
+    // The send window's clipboard; pasting in groups of five, ten a line.
+    void CopyMenuClick(TMenuItem* Sender);
+    void PasteMenuClick(TMenuItem* Sender);
+    void PasteGroupMenuClick(TMenuItem* Sender);
+    // Ctrl+C and Ctrl+Insert copy, Ctrl+V and Shift+Insert paste.
+    void TxWindowKeyDown(TEditMox* Sender, std::uint16_t& Key, TShiftState Shift);
+    // "Short "0"" toggles itself; a number-style item chooses its style.
+    void N01234567890Click(TMenuItem* Sender);
+    // The delays and the count of typed characters, asked through the value
+    // dialog and saved when confirmed.
+    void TXDelayMenuClick(TMenuItem* Sender);
+    void RXDelayMenuClick(TMenuItem* Sender);
+    void AutoSendMenuClick(TMenuItem* Sender);
+    // With "Auto send" checked and TX off: TX on once CountSymbolToTx
+    // characters wait unsent.
+    void AutoStartCWTimerTimer();
+    void ShowButtonHintMenuClick(TMenuItem* Sender);
+    void ShowSecondButtonsLineMenuClick(TMenuItem* Sender);
+    void ShowThridButtonsLineMenuClick(TMenuItem* Sender);
+    void FontWindowMenuClick(TMenuItem* Sender);
+    void ColorWindowMenuClick(TMenuItem* Sender);
+    void ColorSentTextMenuClick(TMenuItem* Sender);
+    // The "Stay on top" item that the form state may add.
+    void OntopMenuClick(QAction& Sender);
+
+private:
+    // Fills the two menus and connects their items and the send window's keys.
+    void CreateMenus();
+    // The options kept in the settings file beyond the form state.
+    void ReadMenuOptions();
+    std::optional<TColor> ExecuteColorDialog(TColor Start);
+
+public:
     // =========================================================================
     // Type window and hot key
     // =========================================================================

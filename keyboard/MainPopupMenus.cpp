@@ -19,8 +19,9 @@ TMenuItem* AddItem(QMenu& Menu, const QString& Name, const QString& Caption, int
     return item;
 }
 
+// A separator has no text: a style may show a separator's text as a heading.
 TMenuItem* AddSeparator(QMenu& Menu, const QString& Name) {
-    TMenuItem* item = AddItem(Menu, Name, u"-"_s);
+    TMenuItem* item = AddItem(Menu, Name, QString());
     item->setSeparator(true);
     return item;
 }
