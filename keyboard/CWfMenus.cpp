@@ -139,13 +139,31 @@ void TCWForm::AutoSendMenuClick(TMenuItem* Sender) {
         }
     }
     if (Sender->Checked())
-        AutoStartCWTimer->start();
+        StartAutoSend();
     else
         AutoStartCWTimer->stop();
 }
 
+int TCWForm::UnsentCount() const {
+    const TEditMox* Window = GetCurrentTxWindow();
+    return std::max(0, static_cast<int>(Window->Text().size()) - Window->ReadOnlyPos());
+}
+
+void TCWForm::StartAutoSend() {
+    if (!MenuItems.AutoSendMenu->Checked())
+        return;
+    FAutoSendUnsent = UnsentCount();
+    AutoStartCWTimer->start();
+}
+
 void TCWForm::AutoStartCWTimerTimer() {
-    // TODO(merge): TX state of the send thread's topic.
+    // Only typing switches TX on: text left unsent by a pause or a stop does not.
+    const int Unsent = UnsentCount();
+    const bool Typed = Unsent > FAutoSendUnsent;
+    FAutoSendUnsent = Unsent;
+    if (Typed && Unsent >= CountSymbolToTx && MenuItems.AutoSendMenu->Checked() && !TxOn() &&
+        !Pause())
+        SetTxOn(true);
 }
 
 void TCWForm::ShowButtonHintMenuClick(TMenuItem* Sender) {

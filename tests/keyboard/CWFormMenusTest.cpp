@@ -3,6 +3,7 @@
 // style, auto send and the button-row items.
 #include "CWFormFixture.h"
 
+#include "keyboard/GetCharThread.h"
 #include "keyboard/ValueInputForm.h"
 #include "tests/keyboard/WhenModal.h"
 
@@ -131,12 +132,20 @@ TEST_F(CWFormMenusTest, DelaysThroughTheValueDialogAreKeptAndSaved) {
 }
 
 TEST_F(CWFormMenusTest, ANumberStyleIsChosenWithoutTouchingShort0) {
+    // The style the send thread converts cut numbers with: "9" stays in
+    // style 3 and becomes "N" in style 5.
+    const auto SentNine = [&] {
+        return ConvertNumberByStyle(
+            '9', static_cast<std::uint16_t>(Form->Tx().View().NumberStyle()), false);
+    };
     EXPECT_EQ(Form->NumberStyle, 3);
+    EXPECT_EQ(SentNine(), '9');
     EXPECT_TRUE(Item(u"NT123456789T"_s)->Checked());
     EXPECT_FALSE(Item(u"N01234567890"_s)->Checked());
 
     Item(u"NT12345678NT"_s)->trigger();
     EXPECT_EQ(Form->NumberStyle, 5);
+    EXPECT_EQ(SentNine(), 'N');
     EXPECT_EQ(Saved(u"NumberStyle_Value"_s), 5);
     EXPECT_TRUE(Item(u"NT12345678NT"_s)->Checked());
     EXPECT_FALSE(Item(u"NT123456789T"_s)->Checked());
@@ -149,6 +158,60 @@ TEST_F(CWFormMenusTest, ANumberStyleIsChosenWithoutTouchingShort0) {
     EXPECT_TRUE(Item(u"NT12345678NT"_s)->Checked());
     Form->Short0Menu->trigger();
     EXPECT_FALSE(Form->Short0Menu->Checked());
+
+    // The next start shows the style kept.
+    Form.reset();
+    Create();
+    EXPECT_EQ(Form->NumberStyle, 5);
+    EXPECT_TRUE(Item(u"NT12345678NT"_s)->Checked());
+}
+
+TEST_F(CWFormMenusTest, AutoSendSwitchesTxOnAtTheCountedCharacter) {
+    Form->TXDelay = 0;
+    WhenModal<TValueInputForm>([](TValueInputForm& Dialog) {
+        EXPECT_EQ(Dialog.windowTitle(), u"TX On at keyboard"_s);
+        Dialog.ValueEdit->selectAll();
+        QTest::keyClicks(Dialog.ValueEdit, u"3"_s);
+        Dialog.OKButtonClick();
+    });
+    Item(u"AutoSendMenu"_s)->trigger();
+    ASSERT_TRUE(Item(u"AutoSendMenu"_s)->Checked());
+    EXPECT_EQ(Form->CountSymbolToTx, 3);
+    EXPECT_EQ(Saved(u"CountSymbolToTx_Value"_s), 3);
+
+    QTest::keyClicks(TxWindow, u"AB"_s);
+    QTest::qWait(200);
+    EXPECT_FALSE(Form->TxOn());
+    QTest::keyClicks(TxWindow, u"C"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Form->TxOn(); }, 5000));
+
+    // Back in RX the timer watches again; text left unsent starts nothing.
+    Form->SetTxOn(false);
+    EXPECT_TRUE(Form->AutoStartCWTimer->isActive());
+    Type(u""_s, u"CQ CQ"_s);
+    QTest::qWait(200);
+    EXPECT_FALSE(Form->TxOn());
+
+    // Unchecked: typing does nothing, and no dialog is asked.
+    Item(u"AutoSendMenu"_s)->trigger();
+    EXPECT_FALSE(Form->AutoStartCWTimer->isActive());
+    QTest::keyClicks(TxWindow, u"DEF"_s);
+    QTest::qWait(200);
+    EXPECT_FALSE(Form->TxOn());
+}
+
+TEST_F(CWFormMenusTest, AfterSwitchToRxClearsTheSentTextWhenChecked) {
+    Form->TXDelay = 0;
+    for (const bool Checked : {false, true}) {
+        SCOPED_TRACE(Checked);
+        if (Checked)
+            Item(u"ClearRXMenu"_s)->trigger();
+        ASSERT_EQ(Item(u"ClearRXMenu"_s)->Checked(), Checked);
+        Type(u"CQ DE TEST"_s, u""_s);
+        Form->SetTxOn(true);
+        Form->SetTxOn(false);
+        EXPECT_EQ(TxWindow->Text(), Checked ? u""_s : u"CQ DE TEST"_s);
+    }
 }
 
 TEST_F(CWFormMenusTest, TheButtonRowsHideFromTheBottomUpAndTheHintsFollowTheirItem) {
