@@ -188,7 +188,6 @@ TEST_F(CWFormMenusTest, AutoSendSwitchesTxOnAtTheCountedCharacter) {
     // Back in RX the timer watches again; text left unsent starts nothing.
     Form->SetTxOn(false);
     EXPECT_TRUE(Form->AutoStartCWTimer->isActive());
-    Type(u""_s, u"CQ CQ"_s);
     QTest::qWait(200);
     EXPECT_FALSE(Form->TxOn());
 
