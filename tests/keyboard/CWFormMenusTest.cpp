@@ -12,6 +12,8 @@
 #include "controls/StdCtrlsMox.h"
 
 #include <QClipboard>
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QGuiApplication>
 
 using namespace Qt::Literals::StringLiterals;
@@ -211,6 +213,42 @@ TEST_F(CWFormMenusTest, AfterSwitchToRxClearsTheSentTextWhenChecked) {
         Form->SetTxOn(false);
         EXPECT_EQ(TxWindow->Text(), Checked ? u""_s : u"CQ DE TEST"_s);
     }
+}
+
+TEST_F(CWFormMenusTest, FontAndColoursThroughTheirDialogs) {
+    const TColor TextColor = TxWindow->Font().Color;
+    QFont Chosen(u"DejaVu Sans"_s);
+    Chosen.setPointSize(17);
+    WhenModal<QFontDialog>([&](QFontDialog& Dialog) {
+        EXPECT_EQ(Dialog.parentWidget(), Form.get());
+        Dialog.setCurrentFont(Chosen);
+        Dialog.accept();
+    });
+    Item(u"FontWindowMenu"_s)->trigger();
+    EXPECT_EQ(TxWindow->Font().Font.pointSize(), 17);
+    EXPECT_EQ(TxWindow->Font().Color, TextColor);
+
+    WhenModal<QColorDialog>([](QColorDialog& Dialog) {
+        Dialog.setCurrentColor(Qt::yellow);
+        Dialog.accept();
+    });
+    Item(u"ColorWindowMenu"_s)->trigger();
+    EXPECT_EQ(TxWindow->Color(), clYellow);
+
+    // The sent-text colour is saved at once; a dialog cancelled changes nothing.
+    WhenModal<QColorDialog>([](QColorDialog& Dialog) {
+        EXPECT_EQ(Dialog.currentColor(), QColor(0xC0, 0xC0, 0xC0));
+        Dialog.setCurrentColor(Qt::red);
+        Dialog.accept();
+    });
+    Item(u"ColorSentTextMenu"_s)->trigger();
+    EXPECT_EQ(CWfUnit.CWIniFile->ReadColor(u"CWForm"_s, u"SendTextColor"_s, clNone), clRed);
+    WhenModal<QColorDialog>([](QColorDialog& Dialog) {
+        Dialog.setCurrentColor(Qt::blue);
+        Dialog.reject();
+    });
+    Item(u"ColorSentTextMenu"_s)->trigger();
+    EXPECT_EQ(CWfUnit.CWIniFile->ReadColor(u"CWForm"_s, u"SendTextColor"_s, clNone), clRed);
 }
 
 TEST_F(CWFormMenusTest, TheButtonRowsHideFromTheBottomUpAndTheHintsFollowTheirItem) {
