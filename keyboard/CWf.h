@@ -103,7 +103,7 @@ public:
     // Characters to type before automatic TX.
     std::int32_t CountSymbolToTx = 0;
     // Cut-number style.
-    std::int32_t NumberStyle = 0;
+    std::int32_t NumberStyle = DefaultNumberStyle;
     TMacrosAfterRX MacrosAfterRX;
     // Id of the Ctrl+K hot key.
     std::uint32_t CtrlK = 0;

@@ -160,12 +160,14 @@ TEST_F(CWFormMenusTest, ANumberStyleIsChosenWithoutTouchingShort0) {
     EXPECT_TRUE(Item(u"NT12345678NT"_s)->Checked());
     Form->Short0Menu->trigger();
     EXPECT_FALSE(Form->Short0Menu->Checked());
+    Form->Short0Menu->trigger();
 
-    // The next start shows the style kept.
+    // The next start shows the style and "Short "0"" kept.
     Form.reset();
     Create();
     EXPECT_EQ(Form->NumberStyle, 5);
     EXPECT_TRUE(Item(u"NT12345678NT"_s)->Checked());
+    EXPECT_TRUE(Form->Short0Menu->Checked());
 }
 
 TEST_F(CWFormMenusTest, AutoSendSwitchesTxOnAtTheCountedCharacter) {
