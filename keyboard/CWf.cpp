@@ -190,19 +190,6 @@ void TCWForm::CreateComponents() {
     MainPopupMenu_Keymox->setObjectName(u"MainPopupMenu_Keymox"_s);
     MainPopupMenu_Tarmox = new QMenu(this);
     MainPopupMenu_Tarmox->setObjectName(u"MainPopupMenu_Tarmox"_s);
-    Short0Menu = new TMenuItem(this);
-    Short0Menu->setObjectName(u"Short0Menu"_s);
-    Short0Menu->setText(u"Short \"0\""_s);
-    Short0Menu->SetTag(3);
-    ShowSecondButtonsLineMenu = new TMenuItem(this);
-    ShowSecondButtonsLineMenu->setObjectName(u"ShowSecondButtonsLineMenu"_s);
-    ShowSecondButtonsLineMenu->setText(u"Show second buttons line"_s);
-    ShowSecondButtonsLineMenu->SetChecked(true);
-    ShowSecondButtonsLineMenu->setEnabled(false);
-    ShowThridButtonsLineMenu = new TMenuItem(this);
-    ShowThridButtonsLineMenu->setObjectName(u"ShowThridButtonsLineMenu"_s);
-    ShowThridButtonsLineMenu->setText(u"Show thrid buttons line"_s);
-    ShowThridButtonsLineMenu->SetChecked(true);
 
     AutoCQTimer = new QTimer(this);
     AutoCQTimer->setObjectName(u"AutoCQTimer"_s);
@@ -210,6 +197,8 @@ void TCWForm::CreateComponents() {
     AutoStartCWTimer = new QTimer(this);
     AutoStartCWTimer->setObjectName(u"AutoStartCWTimer"_s);
     AutoStartCWTimer->setInterval(50);
+
+    CreateMenus();
 }
 
 std::int32_t TCWForm::ReadFormInteger(const QString& Ident, std::int32_t Default) const {
@@ -232,7 +221,8 @@ void TCWForm::FormCreate() {
 
     LoadLanguage(this, u"Keymox.lng"_s);
 
-    SaveRestoreForm(this, *CWfUnit.FormIniFile, 0, FormStatePaths());
+    SaveRestoreForm(this, *CWfUnit.FormIniFile, 0, FormStatePaths(),
+                    [this](QAction& Item) { OntopMenuClick(Item); });
 
     TxWindow->SetWordWrap(true);
     TxWindow->CursorAftertReadOnlyPos = true;
@@ -244,6 +234,7 @@ void TCWForm::FormCreate() {
     RXDelay = std::clamp(ReadFormInteger(u"RXDelay_Value"_s, 0), 0, MaxDelayMs);
     CountSymbolToTx = std::clamp(ReadFormInteger(u"CountSymbolToTx_Value"_s, 1), MinCountSymbolToTx,
                                  MaxCountSymbolToTx);
+    ReadMenuOptions();
 
     MacrosAfterRX.reset();
 

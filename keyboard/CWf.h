@@ -16,10 +16,12 @@
 #include "controls/VirtualKeys.h"
 #include "keyboard/HintHandler.h"
 #include "keyboard/KeymoxsvcLinkUnit.h"
+#include "keyboard/MainPopupMenus.h"
 #include "keyboard/TxState.h"
 #include "server/PortMox.h"
 
 #include "Utils/Colors.h"
+#include "controls/VirtualKeys.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -32,6 +34,7 @@
 #include <string>
 #include <string_view>
 
+class QAction;
 class QColorDialog;
 class QFileDialog;
 class QFontDialog;
@@ -104,7 +107,7 @@ public:
     // Characters to type before automatic TX.
     std::int32_t CountSymbolToTx = 0;
     // Cut-number style.
-    std::int32_t NumberStyle = 0;
+    std::int32_t NumberStyle = DefaultNumberStyle;
     TMacrosAfterRX MacrosAfterRX;
     // Id of the Ctrl+K hot key.
     std::uint32_t CtrlK = 0;
@@ -315,6 +318,50 @@ public:
     // Menus and options
     // =========================================================================
 
+    // The items of the two popup menus (the three above among them).
+    TMainPopupMenuItems MenuItems;
+    // The style of cut numbers when none is saved: every "0" as "T".
+    static constexpr std::int32_t DefaultNumberStyle = 3;
+
+    // The send window's clipboard; pasting in groups of five, ten a line.
+    void CopyMenuClick(TMenuItem* Sender);
+    void PasteMenuClick(TMenuItem* Sender);
+    void PasteGroupMenuClick(TMenuItem* Sender);
+    // Ctrl+C and Ctrl+Insert copy, Ctrl+V and Shift+Insert paste.
+    void TxWindowKeyDown(TEditMox* Sender, std::uint16_t& Key, TShiftState Shift);
+    // "Short "0"" toggles itself; a number-style item chooses its style.
+    void N01234567890Click(TMenuItem* Sender);
+    // The delays and the count of typed characters, asked through the value
+    // dialog and saved when confirmed.
+    void TXDelayMenuClick(TMenuItem* Sender);
+    void RXDelayMenuClick(TMenuItem* Sender);
+    void AutoSendMenuClick(TMenuItem* Sender);
+    // With "Auto send" checked, TX off and no pause: TX on as soon as typing
+    // brings the unsent characters to CountSymbolToTx.
+    void AutoStartCWTimerTimer();
+    // Starts the auto-send timer when "Auto send" is checked.
+    void StartAutoSend();
+    void ShowButtonHintMenuClick(TMenuItem* Sender);
+    void ShowSecondButtonsLineMenuClick(TMenuItem* Sender);
+    void ShowThridButtonsLineMenuClick(TMenuItem* Sender);
+    void FontWindowMenuClick(TMenuItem* Sender);
+    void ColorWindowMenuClick(TMenuItem* Sender);
+    void ColorSentTextMenuClick(TMenuItem* Sender);
+    // The "Stay on top" item that the form state may add.
+    void OntopMenuClick(QAction& Sender);
+
+private:
+    // Fills the two menus and connects their items and the send window's keys.
+    void CreateMenus();
+    // The options kept in the settings file beyond the form state.
+    void ReadMenuOptions();
+    std::optional<TColor> ExecuteColorDialog(TColor Start);
+    // Characters of the current send window after the sent mark.
+    int UnsentCount() const;
+    // The unsent count at the auto-send timer's last look.
+    int FAutoSendUnsent = 0;
+
+public:
     // =========================================================================
     // Type window and hot key
     // =========================================================================

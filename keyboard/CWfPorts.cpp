@@ -36,7 +36,7 @@ public:
     double DashDotDelay() override { return F.DashDotDelayEdit->value(); }
     double LetterDelay() override { return F.LetterDelayEdit->value(); }
     bool Short0() override { return F.Short0Menu->Checked(); }
-    int NumberStyle() override { return 3; }
+    int NumberStyle() override { return F.NumberStyle; }
     bool ClearNothingTransmit() override {
         const auto* Item = F.findChild<TMenuItem*>(u"ClearNothingTransmitMenu"_s);
         return Item != nullptr && Item->Checked();
@@ -48,6 +48,8 @@ public:
     bool AutoCQ() override { return F.AutoCQ(); }
     void EnableAutoCQTimer() override { F.AutoCQTimer->start(); }
     void DisableAutoStartCWTimer() override { F.AutoStartCWTimer->stop(); }
+    void EnableAutoStartCWTimer() override { F.StartAutoSend(); }
+    bool ClearSentTextAfterRX() override { return F.MenuItems.ClearRXMenu->Checked(); }
     void ShowTxOn(bool On) override {
         F.ButtonTX->SetDown(On);
         TFont Font = F.ButtonTX->Font();

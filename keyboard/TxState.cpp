@@ -45,6 +45,7 @@ void TTxState::SetTxOn(bool Value) {
     if (FGetCharThread)
         WaitTerminateThread(FGetCharThread, platform::INFINITE);
     FView.ShowTxOn(false);
+    FView.EnableAutoStartCWTimer();
     if (!FView.TypeWindowOpen())
         DoAfterRX();
 }
@@ -107,6 +108,8 @@ void TTxState::TxOnChangeProc() {
 void TTxState::DoAfterRX() {
     if (FPause)
         return;
+    if (FView.ClearSentTextAfterRX())
+        MacrosAfterRX.set(marClearSentText);
     if (MacrosAfterRX.any()) {
         if (MacrosAfterRX.test(marClearSentText))
             SetTxPosition(0);

@@ -43,6 +43,10 @@ public:
     virtual bool AutoCQ() = 0;
     virtual void EnableAutoCQTimer() = 0;
     virtual void DisableAutoStartCWTimer() = 0;
+    // Back in RX: auto send watches the typing again (when it is on).
+    virtual void EnableAutoStartCWTimer() {}
+    // The option "After switch to RX": the sent text is cleared after RX.
+    virtual bool ClearSentTextAfterRX() { return false; }
     // The TX button: down, red and "RX" while TX is on; up, black and "TX" else.
     virtual void ShowTxOn(bool On) = 0;
     // The pause button's Down.
