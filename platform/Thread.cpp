@@ -145,18 +145,21 @@ void TThread::Run() {
         }
         report("exception in thread", message);
     }
-    if (OnTerminate) {
-        try {
-            Synchronize(OnTerminate);
-        } catch (...) {
-            report("exception in end handler", ExceptionMessage(std::current_exception()));
-        }
+    try {
+        DoTerminate();
+    } catch (...) {
+        report("exception in end handler", ExceptionMessage(std::current_exception()));
     }
     tCurrent = nullptr;
     finished_.store(true);
     signalEvent(finishedEvent_.get());
     // Dropping the self reference may free this object; nothing of it is used after.
     std::shared_ptr<TThread> self = std::move(self_);
+}
+
+void TThread::DoTerminate() {
+    if (OnTerminate)
+        Synchronize(OnTerminate);
 }
 
 int TThread::WaitFor() {

@@ -121,9 +121,13 @@ void TCWSendThread::Execute() {
         if (!error)
             error = std::current_exception();
     }
-    Slot.Release(this);
     if (error)
         std::rethrow_exception(error); // reported by the thread's entry
+}
+
+void TCWSendThread::DoTerminate() {
+    Slot.Release(this);
+    TThread::DoTerminate();
 }
 
 void TCWSendThread::Keying() {

@@ -123,6 +123,9 @@ public:
 
 protected:
     void Execute() override;
+    // Clears the radio's variable however the thread ends, also when a stop
+    // came before the thread ran at all.
+    void DoTerminate() override;
 
 private:
     void Keying();

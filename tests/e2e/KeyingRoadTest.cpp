@@ -232,3 +232,28 @@ TEST(KeyingRoad, AHandOverWithoutAServerGivesNoPort) {
     EXPECT_EQ(link.DuplicateHandle(-1, false, 100), -1);
     EXPECT_FALSE(link.CloseDuplicateHandle(-1));
 }
+
+TEST(KeyingRoad, AStopRightAfterAStartLeavesTheRadioReadyToKey) {
+    KeymoxdCopy copy;
+    copy.AddFile(INPOUT_MEMORY, "libinpout32.so");
+    KeyboardSide keyboard(copy);
+    const pid_t pid = copy.Start();
+    ASSERT_TRUE(Connected(keyboard.server));
+    keyboard.Send("SETUPLPT#1#LPT1#17");
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Tune or ESC right after a start: start and stop in one write, or in two.
+        if (round % 2 == 0) {
+            keyboard.Send(kStart300 + "0\nSTOPCW1");
+        } else {
+            keyboard.Send(kStart300 + "0");
+            keyboard.Send("STOPCW1");
+        }
+        keyboard.Send(kStart300 + "0");
+        ASSERT_TRUE(keyboard.Feed({"E", kEnd}));
+        ASSERT_TRUE(keyboard.WaitReady()) << "the radio keys again";
+        keyboard.EndTransmission();
+    }
+    keyboard.Send("QUIT");
+    EXPECT_EQ(copy.WaitExit(pid), 0);
+}

@@ -188,3 +188,30 @@ TEST_F(Keying, WithoutABufferKeysNothingUntilStopped) {
     EXPECT_EQ(line.Waveform(kStart, line.endAt), "-50");
     ExpectEndedCleanly();
 }
+
+TEST_F(Keying, AThreadStoppedBeforeItRanFreesTheRadio) {
+    // A stop that comes between the start and the thread's first step: the
+    // thread never keys, yet its radio must not stay taken.
+    keyboard = std::make_shared<ScriptedKeyboard>(clock, std::deque<std::string>{"T", E});
+    const auto held = slot.StartIfNone([&] {
+        return platform::TThread::Create<TCWSendThread>(true, slot, line, keyboard, clock, 100, 3.0,
+                                                        1.0, 3.0);
+    });
+    ASSERT_NE(held, nullptr);
+    held->Terminate();
+    held->Start();
+    StopCWSend(slot, line);
+    EXPECT_EQ(slot.Get(), nullptr);
+    EXPECT_EQ(line.begins, 0);
+
+    EXPECT_EQ(Key({"E", E}), "+60 -180") << "the next transmission keys";
+}
+
+TEST_F(Keying, StartAndStopInQuickSuccessionNeverLeaveTheRadioTaken) {
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_NE(Start({"PARIS", E}), nullptr) << "cycle " << i;
+        StopCWSend(slot, line);
+        ASSERT_EQ(slot.Get(), nullptr) << "cycle " << i;
+        ASSERT_FALSE(line.IsOn());
+    }
+}
