@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <limits>
 
 namespace {
 
@@ -34,12 +33,14 @@ private:
 
 constexpr std::int64_t NsPerMs = 1000000;
 
-// Milliseconds of `dots` dot lengths, rounded half to even. A negative ratio
-// gives 0: a line must never be held for a wrapped-around time.
+// Milliseconds of `dots` dot lengths, rounded half to even (the ratios are
+// bounded, so the result is small).
 std::int32_t RoundMs(double dots) {
-    const double ms = std::nearbyint(dots);
-    return static_cast<std::int32_t>(
-        std::clamp(ms, 0.0, static_cast<double>(std::numeric_limits<std::int32_t>::max())));
+    return static_cast<std::int32_t>(std::nearbyint(dots));
+}
+
+double BoundRatio(double ratio, double low, double high) {
+    return std::clamp(ratio, low, high);
 }
 
 bool IsDigit(char c) {
@@ -92,9 +93,10 @@ TCWSendThread::TCWSendThread(CWSendThreadSlot& slot, CWLine& inCWData,
                              std::shared_ptr<CWMailbox> mailbox, CWClock& clock,
                              std::int32_t inCWSpeed, double inDashLength, double inDashDotDelay,
                              double inLetterDelay)
-    : NewCWSpeed(inCWSpeed), DashLength(inDashLength), DashDotDelay(inDashDotDelay),
-      LetterDelay(inLetterDelay), Slot(slot), CWData(inCWData), Mailbox(std::move(mailbox)),
-      Clock(clock), CWSpeed(inCWSpeed) {
+    : NewCWSpeed(inCWSpeed), DashLength(BoundRatio(inDashLength, MinDashLength, MaxDashLength)),
+      DashDotDelay(BoundRatio(inDashDotDelay, MinDashDotDelay, MaxDashDotDelay)),
+      LetterDelay(BoundRatio(inLetterDelay, MinLetterDelay, MaxLetterDelay)), Slot(slot),
+      CWData(inCWData), Mailbox(std::move(mailbox)), Clock(clock), CWSpeed(inCWSpeed) {
     FreeOnTerminate = true;
 }
 
@@ -209,8 +211,8 @@ void TCWSendThread::Keying() {
 }
 
 void TCWSendThread::ChangeSpeed() {
-    // At least 1 character per minute: 6000 is divided by the speed.
-    const auto speed = std::max<std::int64_t>(1, std::int64_t{CWSpeed} + UpDownSpeed);
+    const auto speed =
+        std::clamp<std::int64_t>(std::int64_t{CWSpeed} + UpDownSpeed, MinCWSpeed, MaxCWSpeed);
     FDotLength = static_cast<std::int32_t>(6000 / speed);
     FDashLength = RoundMs(FDotLength * DashLength);
     FDashDotDelay = RoundMs(FDotLength * DashDotDelay);

@@ -3,6 +3,7 @@
 #include "Utils/CWBuffer.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 #include <thread>
 
 using namespace keyingtest;
@@ -73,7 +74,7 @@ TEST(KeyingTiming, KeysLettersMarksAndMendedFaults) {
          100,
          {},
          "-60 +60 -60 +60 -60 +60 -60 +180 -60 +60 -60 +180 -240"},
-        {"ratios round half to even", {"A", E}, 120, {1.03, 1.01, 3.0}, "+50 -50 +52 -150"},
+        {"ratios round half to even", {"A", E}, 240, {3.5, 1.5, 2.5}, "+25 -38 +88 -62"},
         {"'<' '<' '>' leave +25", {"<<>E", E}, 100, {}, "+48 -144"},
         {"'<<' before T: +50", {"<<T", E}, 100, {}, "+120 -120"},
         {"speed mark 120 before A", {Speed("120") + "A", E}, 100, {}, "+50 -50 +150 -150"},
@@ -86,9 +87,9 @@ TEST(KeyingTiming, KeysLettersMarksAndMendedFaults) {
          "+60 -180 +50 -150"},
         {"speed mark without digits is dropped", {Speed("1x0") + "E", E}, 100, {}, "+60 -180"},
         {"negative speed mark is dropped", {Speed("-50") + "E", E}, 100, {}, "+60 -180"},
-        {"speed 0 keys at 1 cpm", {"E", E}, 0, {}, "+6000 -18000"},
-        {"offset below 0 keys at 1 cpm", {">E", E}, 25, {}, "+6000 -18000"},
-        {"a negative dash length never holds the line", {"T", E}, 100, {-3.0, 1, 3}, "-180"},
+        {"speed 0 keys at the lowest speed", {"E", E}, 0, {}, "+200 -600"},
+        {"offset below 0 keys at the lowest speed", {">E", E}, 25, {}, "+200 -600"},
+        {"a negative dash length keys the shortest dash", {"T", E}, 100, {-3.0, 1, 3}, "+180 -180"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -214,4 +215,61 @@ TEST_F(Keying, StartAndStopInQuickSuccessionNeverLeaveTheRadioTaken) {
         ASSERT_EQ(slot.Get(), nullptr) << "cycle " << i;
         ASSERT_FALSE(line.IsOn());
     }
+}
+
+TEST(KeyingBounds, MalformedSpeedsAndRatiosKeepEveryIntervalBounded) {
+    const std::string slower(255, '>'), faster(255, '<');
+    const struct {
+        const char* what;
+        std::string chunk;
+        std::int32_t speed;
+        Ratios ratios;
+    } cases[] = {
+        {"speed 0", "T", 0, {}},
+        {"speed 1 with the longest ratios", "A", 1, {99.99, 99.99, 99.99}},
+        {"speed far above the keyboard's", "A", 9999, {}},
+        {"negative speed", "A", -5000, {}},
+        {"ratios of 0", "A", 100, {0, 0, 0}},
+        {"255 slower steps", slower + "A", 100, {}},
+        {"255 faster steps", faster + "A", 800, {1, 1, 2}},
+        {"speed mark 000", Speed("000") + "T", 100, {}},
+        {"speed mark 999 and faster steps", Speed("999") + faster + "A", 100, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Radio radio;
+        const std::string course = radio.Key({c.chunk + " ", E}, c.speed, c.ratios);
+        std::istringstream spans(course);
+        std::string span;
+        int elements = 0;
+        while (spans >> span) {
+            const int ms = std::stoi(span.substr(1));
+            if (span[0] == '+') {
+                ++elements;
+                EXPECT_GE(ms, 6) << course;
+                EXPECT_LE(ms, 1000) << course;
+            } else {
+                // A letter gap followed by a word gap: two gaps at most in a row.
+                EXPECT_LE(ms, 4000) << course;
+            }
+        }
+        EXPECT_GE(elements, 1) << "the line was switched on: " << course;
+    }
+}
+
+TEST_F(Keying, AStopAtSpeedZeroIsCarriedOutWithinOneBoundedElement) {
+    std::thread stopper;
+    constexpr std::int64_t kStopAt = kStart + 100 * kMs; // inside the first dash
+    clock.At(kStopAt, [&] {
+        const auto keying = slot.Get();
+        stopper = std::thread([&] { StopCWSend(slot, line); });
+        while (!keying->Terminated())
+            std::this_thread::yield();
+    });
+    const auto thread = Start({"T", "T", "T", "T", E}, 0, {99.99, 99.99, 99.99});
+    thread->WaitFor();
+    stopper.join();
+    EXPECT_LE(line.endAt - kStopAt, 3000 * kMs) << "a dash and a letter gap at most";
+    EXPECT_EQ(line.Waveform(kStart, line.endAt), "+1000 -2000");
+    ExpectEndedCleanly();
 }
