@@ -269,8 +269,6 @@ void TCWSendThread::ReadyToRx() {
 
 void TCWSendThread::KeyElement(std::int32_t ms) {
     CWData.SetLevel(true);
-    // An element that starts late still gets its whole length.
-    CatchUp();
     CWSleep(ms);
     CWData.SetLevel(false);
 }
@@ -305,7 +303,9 @@ void TCWSendThread::CWSleep(std::int32_t MSec) {
     if (MSec <= 0)
         return;
     // Each sleep ends a fixed time after the previous deadline, not after
-    // "now": the time spent switching the line never adds up.
+    // "now": the time spent switching the line never adds up. An interval
+    // that starts late (a stall, a late wake-up) still gets its whole length.
+    CatchUp();
     Deadline += MSec * NsPerMs;
     Clock.SleepUntilNs(Deadline, true);
 }

@@ -128,9 +128,9 @@ public:
     static constexpr double MinDashDotDelay = 1.0, MaxDashDotDelay = 3.0;
     static constexpr double MinLetterDelay = 2.0, MaxLetterDelay = 10.0;
 
-    // An element that starts more than this behind the timeline starts a new
-    // timeline at its own start, so lateness stretches the gap before it and
-    // never shortens the element.
+    // An element or gap that starts more than this behind the timeline starts
+    // a new timeline at its own start, so lateness stretches what came before
+    // and never shortens what follows.
     static constexpr std::int64_t LateToleranceNs = 1000000;
 
 protected:

@@ -273,3 +273,23 @@ TEST_F(Keying, AStopAtSpeedZeroIsCarriedOutWithinOneBoundedElement) {
     EXPECT_EQ(line.Waveform(kStart, line.endAt), "+1000 -2000");
     ExpectEndedCleanly();
 }
+
+TEST_F(Keying, AStallKeepsEveryFollowingIntervalWhole) {
+    // Stalls inside A's dot, inside the gap after it, and inside the dash.
+    const struct {
+        const char* what;
+        std::int64_t at, until;
+        const char* course;
+    } cases[] = {
+        {"in an element", 30, 500, "+500 -60 +180 -180"},
+        {"in an element gap", 80, 500, "+60 -440 +180 -180"},
+        {"in an element, past its gap", 30, 700, "+700 -60 +180 -180"},
+        {"in the last element", 200, 900, "+60 -60 +780 -180"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Radio radio;
+        radio.clock.At(kStart + c.at * kMs, [&] { radio.clock.Stall(kStart + c.until * kMs); });
+        EXPECT_EQ(radio.Key({"A", E}), c.course);
+    }
+}
