@@ -14,7 +14,9 @@
 #include <exception>
 #include <mutex>
 #include <stdexcept>
+#include <sys/eventfd.h>
 #include <typeinfo>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -42,6 +44,13 @@ RadioState& Radio2 = *new RadioState(2);
 std::mutex& KeyingLock = *new std::mutex;
 // Set at the end of the process: nothing starts keying or switches a line on.
 std::atomic<bool> KeyingClosed{false};
+
+// The message loop's second way out, for when WM_QUIT cannot be posted.
+// Never closed: a late command may still signal it while the process ends.
+int QuitEvent() {
+    static const int event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return event;
+}
 
 bool IsSerial(TCWPTTPortType type) {
     return type == cwpttCOMPort || type == cwpttRadioPort;
@@ -159,6 +168,25 @@ void CloseKeying() {
     StopCWSend(CWSendThread2, CWLine2);
 }
 
+void RequestQuit() {
+    if (PostThreadMessage(WorkThreadID.load(), WM_QUIT, 0, 0))
+        return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(QuitEvent(), &one, sizeof one);
+}
+
+void RunMessageLoop() {
+    for (;;) {
+        Message msg;
+        // No windows: a message other than WM_QUIT has nothing to go to.
+        while (PeekMessage(msg, PM_REMOVE))
+            if (msg.message == WM_QUIT)
+                return;
+        if (WaitForAny({ThreadQueueHandle(), QuitEvent()}, INFINITE) != WAIT_OBJECT_0)
+            return; // the quit event, or no usable queue
+    }
+}
+
 std::string MutexNameFromPath(std::string_view programPath) {
     std::string name(programPath.substr(0, programPath.rfind('/') + 1));
     std::erase(name, ':');
@@ -185,6 +213,9 @@ void Init() {
     Message message;
     PeekMessage(message, PM_NOREMOVE);
     WorkThreadID = GetCurrentThreadId();
+    // A quit requested in an earlier run of this process is over.
+    std::uint64_t pending = 0;
+    [[maybe_unused]] const auto n = ::read(QuitEvent(), &pending, sizeof pending);
 
     // The broker comes first: the keyboard program hands its port over as soon
     // as it finds this process.
@@ -214,8 +245,10 @@ int KeymoxdMain() {
     // An end signal ends the message loop as "QUIT" does; it is posted once
     // the main thread has its queue.
     const EndSignalWatcher signals([] {
-        const std::uint32_t main = WorkThreadID.load();
-        return main != 0 && PostThreadMessage(main, WM_QUIT, 0, 0);
+        if (WorkThreadID.load() == 0)
+            return false;
+        RequestQuit();
+        return true;
     });
     try {
         MutexName = MutexNameFromPath(OwnPath());
@@ -225,11 +258,7 @@ int KeymoxdMain() {
         } else {
             try {
                 Init();
-                Message msg;
-                int bRet;
-                // No windows: a message other than WM_QUIT has nothing to go to.
-                while ((bRet = GetMessage(msg)) != 0 && bRet != -1) {
-                }
+                RunMessageLoop();
                 // Keying threads end with the process: stopped here, so that
                 // no line stays on.
                 CloseKeying();

@@ -150,3 +150,14 @@ TEST(Keymoxd, AnEscapedErrorIsOneConsoleLine) {
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
     fs::remove_all(unsafe);
 }
+
+TEST(Keymoxd, QuitEndsItEvenWhenItsQueueCannotBeReached) {
+    KeymoxdCopy copy;
+    const std::shared_ptr<TIPCServerMox> server = TIPCServerMox::Create(copy.ID());
+    const pid_t pid = copy.Start();
+    ASSERT_TRUE(Connected(server));
+    // The main thread's queue is gone from the runtime folder: WM_QUIT cannot be posted.
+    ASSERT_EQ(::unlink((platform::RuntimeDir() + "q." + std::to_string(pid)).c_str()), 0);
+    ASSERT_TRUE(server->WriteString("QUIT\n"));
+    EXPECT_EQ(copy.WaitExit(pid), 0);
+}
