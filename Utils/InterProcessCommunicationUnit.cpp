@@ -141,8 +141,14 @@ std::string TIPCCustomMox::ReadString() {
     if (!FMapFileRead || !FReadFileMutex)
         return {};
     NamedMutexLock lock(*FReadFileMutex, IPC_WAIT_MS);
-    if (!lock.owned())
+    if (!lock.owned()) {
+        // The writer held the mutex too long (descheduled inside its write):
+        // the read event comes again, so text written meanwhile never waits
+        // for the next write to wake the reader.
+        if (lock.result() == WAIT_TIMEOUT)
+            PostThreadMessage(FReadThreadID.load(), FReadMessage, 0, 0);
         return {};
+    }
     std::string text(FMapFileRead->data(), textLength(*FMapFileRead));
     FMapFileRead->data()[0] = '\0';
     return text;

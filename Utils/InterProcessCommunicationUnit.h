@@ -67,7 +67,8 @@ public:
     // for up to IPC_WAIT_MS and then drops S whole: false. S is never split.
     bool WriteString(std::string_view S);
     // Takes the pending text of the read mapping and empties it; "" when the
-    // mutex could not be had within IPC_WAIT_MS (the text stays for the next read).
+    // mutex could not be had within IPC_WAIT_MS: the text stays, and the read
+    // event runs again to take it.
     std::string ReadString();
 
     // Runs on the reader thread when text arrives.
