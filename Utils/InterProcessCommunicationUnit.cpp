@@ -82,6 +82,11 @@ TIPCCustomMox::TIPCCustomMox(std::string channelName, const TEndNames& names)
 
 TIPCCustomMox::~TIPCCustomMox() = default;
 
+bool TIPCCustomMox::Usable() const {
+    return FMapFileRead && FMapFileWrite && FReadFileMutex->valid() && FWriteFileMutex->valid() &&
+           FReadMessage != 0 && FWriteMessage != 0;
+}
+
 void TIPCCustomMox::StartReader() {
     auto thread = TThread::Create<TMessagesThread>(false, shared_from_this());
     thread->WaitForQueue();

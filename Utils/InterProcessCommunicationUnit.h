@@ -76,6 +76,10 @@ public:
     // Runs on the main thread (through Synchronize) when text arrives.
     void SetOnReadEventSynch(TNotifyEvent event);
 
+    // True when every object of this end could be opened: both mappings, both
+    // mutexes and both messages. An end that is not usable never hears anything.
+    bool Usable() const;
+
     const std::string& ChannelName() const { return FChannelName; }
     std::uint32_t ReadMessage() const { return FReadMessage; }
     std::uint32_t ReadThreadID() const { return FReadThreadID.load(); }

@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/ModulePath.h"
+#include "platform/RuntimeDir.h"
 #include "platform/ThreadQueue.h"
 #include "server/EndSignals.h"
 #include "server/OmniRigUnit.h"
@@ -196,8 +197,13 @@ std::string MutexNameFromPath(std::string_view programPath) {
 
 bool IsCopyRun(const std::string& MutexName) {
     // The mutex lives in the user's own runtime folder, so only this user's
-    // copies can see or hold it.
+    // copies can see or hold it. Without it no copy could be told from
+    // another: the program does not run then.
     AppMutex = std::make_unique<NamedMutex>(MUTEX_GLOBAL + MutexName + ".MoxMutex");
+    if (!AppMutex->valid())
+        throw std::runtime_error("The single-instance lock " + MutexName +
+                                 ".MoxMutex cannot be opened: its file in " + RuntimeDir() +
+                                 " is not a file of ours. Remove it and start again.");
     return AppMutex->alreadyExisted();
 }
 
@@ -225,6 +231,10 @@ void Init() {
     // program sees this end, a chunk it writes is never wiped out by start-up.
     OpenCharBuffer(ID);
     KeymoxsvcServerIPCClient = TIPCClientMox::Create(ID);
+    if (!KeymoxsvcServerIPCClient->Usable())
+        throw std::runtime_error("The command channel " + ID +
+                                 " cannot be opened: one of its files in " + RuntimeDir() +
+                                 " is not a file of ours. Remove it and start again.");
 
     // The read event is set once the buffer is in place, so no command runs
     // against a half-made buffer; commands written meanwhile wait in the

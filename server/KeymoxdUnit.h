@@ -86,6 +86,7 @@ void RunMessageLoop();
 std::string MutexNameFromPath(std::string_view programPath);
 
 // Creates or opens the single-instance mutex; true when it existed already.
+// Throws std::runtime_error when the mutex cannot be opened.
 bool IsCopyRun(const std::string& MutexName);
 // Releases and closes the single-instance mutex.
 void CloseRunFlag();

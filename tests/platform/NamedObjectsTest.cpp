@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -216,4 +218,35 @@ TEST(RegisteredMessage, SameNameSameIdInEveryProcess) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(RegisterWindowMessage(upper), nameId);
     EXPECT_EQ(RegisterWindowMessage(""), 0u);
+}
+
+TEST(NamedObject, RefusesAnythingButItsOwnRegularFile) {
+    const std::string target = std::filesystem::temp_directory_path() / UniqueName("target");
+    std::ofstream(target) << "keep me";
+    const struct {
+        const char* what;
+        std::function<int(const std::string&)> plant;
+    } cases[] = {
+        {"symbolic link",
+         [&](const std::string& at) { return ::symlink(target.c_str(), at.c_str()); }},
+        {"hard link", [&](const std::string& at) { return ::link(target.c_str(), at.c_str()); }},
+        {"FIFO", [](const std::string& at) { return ::mkfifo(at.c_str(), 0600); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = UniqueName("planted");
+        const std::string map = RuntimeDir() + "map." + ObjectFileName(name);
+        const std::string mutex = RuntimeDir() + "mtx." + ObjectFileName(name);
+        ASSERT_EQ(c.plant(map), 0);
+        ASSERT_EQ(c.plant(mutex), 0);
+        EXPECT_FALSE(NamedMapping(name, 256, Mode::OpenOrCreate).valid());
+        EXPECT_FALSE(NamedMutex(name).valid());
+        std::filesystem::remove(map);
+        std::filesystem::remove(mutex);
+    }
+    std::ifstream in(target);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "keep me") << "nothing was written through a link";
+    std::filesystem::remove(target);
 }
