@@ -194,6 +194,15 @@ TEST(TextForms, FontTextAppliesTheFieldsGiven) {
     EXPECT_EQ(font.Pitch, Vcl::fpDefault);
     EXPECT_EQ(font.Color, clRed);
 
+    // A size of 0 keeps the current one; a negative size is a height in pixels
+    // and comes back as it was written.
+    font = base;
+    TextToFont(Q("Arial,0"), font);
+    EXPECT_EQ(font.Size(), 8);
+    TextToFont(Q("Arial,-13"), font);
+    EXPECT_EQ(font.Font.pixelSize(), 13);
+    EXPECT_EQ(FontToText(font), Q("Arial,-13,B,0,clRed,1"));
+
     // A colour that does not convert throws, the fields before it applied.
     font = base;
     EXPECT_THROW(TextToFont(Q("Arial,14,,1,noColour,1"), font), EConvertError);
