@@ -1,13 +1,13 @@
 #include "Utils/Utils_Run.h"
 
 #include "Utils/InterProcessCommunicationUnit.h"
+#include "Utils/Utils_Wait_Functions.h"
 #include "platform/MessageBox.h"
 #include "platform/ModulePath.h"
 #include "platform/Process.h"
 #include "platform/RuntimeDir.h"
 #include "platform/UniqueFd.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -125,11 +125,10 @@ std::uint32_t RunFile(const std::string& FileName, const std::string& Params, bo
         platform::MessageBox(std::strerror(error), programName(), platform::MB_OK);
         return 0;
     }
+    // Waited for like any handle: on the main thread synchronized calls are
+    // served meanwhile, so a worker waiting in Synchronize is not deadlocked.
     const platform::PidFd process(child);
-    const int timeout = WaitTimeout == INFINITE
-                            ? -1
-                            : static_cast<int>(std::min<std::uint32_t>(WaitTimeout, 0x7FFFFFFF));
-    if (process.valid() && process.waitEnded(timeout))
+    if (process.valid() && WaitEventMox(process.fd(), WaitTimeout) == platform::WAIT_OBJECT_0)
         platform::ReapEnded(child);
     else
         platform::ReapInBackground(child);

@@ -103,6 +103,23 @@ TEST(Process, RunFilePassesParametersAndFolderWithoutAShell) {
     EXPECT_TRUE(log.shown.empty());
 }
 
+TEST(Process, RunFileServesSynchronizedCallsWhileItWaits) {
+    TempFolder dir;
+    MessageLog log;
+    const std::string script = dir / "waits.sh";
+    // The program ends once a worker's synchronized call has run on this thread.
+    writeBytes(script, "#!/bin/sh\nwhile [ ! -e flag ]; do sleep 0.02; done\n");
+    ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+    std::thread worker(
+        [&] { platform::TThread::Synchronize([&] { writeBytes(dir / "flag", ""); }); });
+    const std::uint64_t start = platform::TickCount();
+    EXPECT_EQ(RunFile(script, "", true, 20000, false, 0, false, SW_HIDE, dir.path().string()), 0u);
+    EXPECT_LT(platform::TickCount() - start, 15000u) << "the program ended: the call was served";
+    platform::TThread::CheckSynchronize(); // lets a worker that was not served go
+    worker.join();
+    EXPECT_TRUE(log.shown.empty());
+}
+
 TEST(Process, TheKeyingServersOutputGoesToItsLogInTheRuntimeFolder) {
     TempFolder dir;
     MessageLog log;
