@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -120,7 +121,7 @@ HandleBroker::HandleBroker()
         RuntimeDirGuard guard;
         ::unlink(path_.c_str()); // left by a dead process with the same id
         if (::bind(listener_.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
-            ::listen(listener_.get(), 4) != 0)
+            ::chmod(path_.c_str(), 0600) != 0 || ::listen(listener_.get(), 4) != 0)
             throw std::runtime_error("Cannot bind the handle broker's socket: " +
                                      std::string(std::strerror(errno)));
     }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
@@ -61,9 +62,56 @@ const std::string& RuntimeDir() {
     std::call_once(once, [] {
         std::string d = locateDir();
         CheckRuntimeDir(d);
+        RemoveStaleEntries(d);
         dir = std::move(d);
     });
     return dir;
+}
+
+namespace {
+
+// The id after `prefix` in a file name; 0 when the name is not prefix + digits.
+pid_t idAfter(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix) || name.size() == prefix.size() ||
+        name.size() > prefix.size() + 9)
+        return 0;
+    pid_t id = 0;
+    for (const char c : name.substr(prefix.size())) {
+        if (c < '0' || c > '9')
+            return 0;
+        id = id * 10 + (c - '0');
+    }
+    return id;
+}
+
+// True only when no process or thread has this id: /proc lists every thread
+// id, also those it does not show in a listing.
+bool idIsGone(pid_t id) {
+    struct stat st {};
+    return ::stat(("/proc/" + std::to_string(id)).c_str(), &st) != 0 && errno == ENOENT;
+}
+
+} // namespace
+
+void RemoveStaleEntries(const std::string& dir) {
+    const RuntimeDirGuard guard(dir);
+    DIR* folder = ::opendir(dir.c_str());
+    if (folder == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        const pid_t broker = idAfter(name, "broker.");
+        const pid_t queue = idAfter(name, "q.");
+        if (broker == 0 && queue == 0)
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            st.st_uid != ::getuid() || !(broker != 0 ? S_ISSOCK(st.st_mode) : S_ISFIFO(st.st_mode)))
+            continue;
+        if (idIsGone(broker != 0 ? broker : queue))
+            ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    }
+    ::closedir(folder);
 }
 
 std::string ObjectFileName(std::string_view name) {
@@ -83,8 +131,8 @@ std::string ObjectFileName(std::string_view name) {
     return file;
 }
 
-RuntimeDirGuard::RuntimeDirGuard() {
-    const std::string lockPath = RuntimeDir() + ".lock";
+RuntimeDirGuard::RuntimeDirGuard(const std::string& dir) {
+    const std::string lockPath = dir + ".lock";
     fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0)
         throw RuntimeDirError("Cannot open " + lockPath + ": " + std::strerror(errno));

@@ -14,13 +14,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The folder with a trailing '/'; created and checked on first use.
-// Throws RuntimeDirError with a message for the operator when it is unsafe.
+// The folder with a trailing '/'; created and checked on first use, when what
+// dead processes left there is removed too (RemoveStaleEntries). Throws
+// RuntimeDirError with a message for the operator when it is unsafe.
 const std::string& RuntimeDir();
 
 // Creates the folder (path with a trailing '/') 0700 if needed and checks that
 // it is safe: a folder of ours that no one else can write. Throws RuntimeDirError.
 void CheckRuntimeDir(const std::string& dir);
+
+// Removes what processes that are gone left in the folder (path with a
+// trailing '/'): their port brokers' sockets ("broker.<pid>") and their
+// threads' queues ("q.<tid>"). Only sockets and FIFOs of ours by those names
+// go, and only when no process or thread of that id exists any more.
+void RemoveStaleEntries(const std::string& dir);
 
 // The file name of a named object: a leading "Global\" or "Local\" dropped,
 // '/' and '\' replaced by '_', names past 200 bytes cut to a prefix plus a hash.
@@ -30,7 +37,9 @@ std::string ObjectFileName(std::string_view name);
 // and removal of named objects run under it.
 class RuntimeDirGuard {
 public:
-    RuntimeDirGuard();
+    RuntimeDirGuard() : RuntimeDirGuard(RuntimeDir()) {}
+    // The guard of the folder `dir` (with a trailing '/').
+    explicit RuntimeDirGuard(const std::string& dir);
     ~RuntimeDirGuard();
     RuntimeDirGuard(const RuntimeDirGuard&) = delete;
     RuntimeDirGuard& operator=(const RuntimeDirGuard&) = delete;

@@ -197,3 +197,24 @@ TEST(Keymoxd, ObjectsPlantedAtItsNamesStopItWithAMessage) {
     EXPECT_EQ(text, "keep me") << "nothing was written through a link";
     fs::remove(target);
 }
+
+TEST(Keymoxd, WhatAKilledCopyLeftBehindGoesAtTheNextStart) {
+    KeymoxdCopy copy;
+    auto server = TIPCServerMox::Create(copy.ID());
+    const pid_t killed = copy.Start();
+    ASSERT_TRUE(Connected(server));
+    const std::string broker = RuntimeDir() + "broker." + std::to_string(killed);
+    const std::string queue = RuntimeDir() + "q." + std::to_string(killed);
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return fs::exists(broker); }));
+    ASSERT_TRUE(fs::exists(queue));
+    copy.Kill(killed);
+    ASSERT_TRUE(fs::exists(broker)) << "a killed program removes nothing itself";
+
+    server = TIPCServerMox::Create(copy.ID());
+    const pid_t again = copy.Start();
+    ASSERT_TRUE(Connected(server));
+    EXPECT_FALSE(fs::exists(broker));
+    EXPECT_FALSE(fs::exists(queue));
+    EXPECT_TRUE(server->WriteString("QUIT\n"));
+    EXPECT_EQ(copy.WaitExit(again), 0);
+}

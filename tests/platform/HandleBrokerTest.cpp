@@ -1,11 +1,13 @@
 #include "TestSupport.h"
 
 #include "platform/HandleBroker.h"
+#include "platform/RuntimeDir.h"
 
 #include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/stat.h>
 
 using namespace platform;
 using namespace testsupport;
@@ -43,6 +45,14 @@ TEST(HandleBroker, HandsADescriptorOverAndTakesItBack) {
     checked.send();
     EXPECT_EQ(Join(keyboard), 0);
     EXPECT_FALSE(broker.Holds(remote));
+}
+
+TEST(HandleBroker, ItsSocketIsTheUsersAlone) {
+    HandleBroker broker;
+    struct stat st {};
+    ASSERT_EQ(::stat((RuntimeDir() + "broker." + std::to_string(::getpid())).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(HandleBroker, RefusesNumbersItNeverReceived) {

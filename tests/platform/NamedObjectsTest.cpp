@@ -5,12 +5,16 @@
 #include "platform/RegisteredMessage.h"
 #include "platform/RuntimeDir.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <vector>
 
@@ -249,4 +253,49 @@ TEST(NamedObject, RefusesAnythingButItsOwnRegularFile) {
     std::getline(in, text);
     EXPECT_EQ(text, "keep me") << "nothing was written through a link";
     std::filesystem::remove(target);
+}
+
+TEST(RuntimeDir, TestsRunInARuntimeFolderOfTheirOwn) {
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    ASSERT_NE(xdg, nullptr);
+    EXPECT_NE(std::string(xdg).find("keymox-test-run-"), std::string::npos);
+    EXPECT_EQ(RuntimeDir(), std::string(xdg) + "/keymox/");
+}
+
+TEST(RuntimeDir, WhatDeadProcessesLeftIsRemovedAndNothingElse) {
+    const std::string dir = std::filesystem::temp_directory_path() / (UniqueName("stale") + "/");
+    CheckRuntimeDir(dir);
+    const pid_t gone = Fork([] { return 0; });
+    Join(gone);
+    const std::string self = std::to_string(::getpid());
+    const std::string dead = std::to_string(gone);
+    const auto socketAt = [&](const std::string& name) {
+        const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, (dir + name).c_str(), sizeof addr.sun_path - 1);
+        EXPECT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+        ::close(s);
+    };
+    const auto fifoAt = [&](const std::string& name) {
+        EXPECT_EQ(::mkfifo((dir + name).c_str(), 0600), 0);
+    };
+    socketAt("broker." + dead);
+    fifoAt("q." + dead);
+    socketAt("broker." + self);
+    fifoAt("q." + self);
+    fifoAt("q." + dead + "x");
+    std::ofstream(dir + "map.q." + dead) << "";
+    fifoAt("broker.1" + dead); // not a socket
+
+    RemoveStaleEntries(dir);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> kept = {".lock",         "broker." + self,  "broker.1" + dead,
+                                     "map.q." + dead, "q." + dead + "x", "q." + self};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(left, kept);
+    std::filesystem::remove_all(dir);
 }
