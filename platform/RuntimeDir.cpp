@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,12 +16,48 @@ namespace {
 
 std::string locateDir() {
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    if (xdg != nullptr && xdg[0] == '/')
-        return std::string(xdg) + "/keymox/";
-    return "/tmp/keymox-" + std::to_string(getuid()) + "/";
+    if (xdg != nullptr && xdg[0] == '/') {
+        const std::string dir = std::string(xdg) + "/keymox/";
+        CheckRuntimeDir(dir);
+        return dir;
+    }
+    return ChooseRuntimeDir("/tmp/keymox-" + std::to_string(getuid()) + "/", FallbackRuntimeDir());
 }
 
 } // namespace
+
+std::string FallbackRuntimeDir() {
+    std::string cache;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/') {
+        cache = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] != '/')
+            return {};
+        cache = std::string(home) + "/.cache";
+    }
+    return cache + "/keymox-runtime/";
+}
+
+std::string ChooseRuntimeDir(const std::string& shared, const std::string& fallback) {
+    try {
+        CheckRuntimeDir(shared);
+        return shared;
+    } catch (const RuntimeDirError& refused) {
+        if (fallback.empty())
+            throw;
+        // The folder above the fallback is the user's own (the home's cache).
+        std::error_code ignored;
+        std::filesystem::create_directories(
+            fallback.substr(0, fallback.rfind('/', fallback.size() - 2)), ignored);
+        try {
+            CheckRuntimeDir(fallback);
+        } catch (const RuntimeDirError& e) {
+            throw RuntimeDirError(std::string(refused.what()) + "\n" + e.what());
+        }
+        return fallback;
+    }
+}
 
 void CheckRuntimeDir(const std::string& dir) {
     const std::string path = dir.substr(0, dir.size() - 1);
@@ -61,7 +98,6 @@ const std::string& RuntimeDir() {
     static std::string dir;
     std::call_once(once, [] {
         std::string d = locateDir();
-        CheckRuntimeDir(d);
         RemoveStaleEntries(d);
         dir = std::move(d);
     });

@@ -299,3 +299,27 @@ TEST(RuntimeDir, WhatDeadProcessesLeftIsRemovedAndNothingElse) {
     EXPECT_EQ(left, kept);
     std::filesystem::remove_all(dir);
 }
+
+TEST(RuntimeDir, AFolderSomeoneElseMadeIsPassedOverForOneInTheUsersCache) {
+    const std::string base = std::filesystem::temp_directory_path() / UniqueName("fallback");
+    const std::string shared = base + "/keymox-0/";
+    const std::string fallback = base + "/home/.cache/keymox-runtime/";
+    std::filesystem::create_directories(shared);
+    EXPECT_EQ(ChooseRuntimeDir(shared, fallback), shared);
+
+    ::chmod(shared.c_str(), 0777); // made by another user for everyone
+    EXPECT_EQ(ChooseRuntimeDir(shared, fallback), fallback);
+    struct stat st {};
+    ASSERT_EQ(::stat(fallback.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_THROW(ChooseRuntimeDir(shared, ""), RuntimeDirError);
+    std::filesystem::remove_all(base);
+
+    // The cache folder is $XDG_CACHE_HOME, else ~/.cache. (Each test runs in a
+    // process of its own: the environment changed here goes with it.)
+    ::unsetenv("XDG_CACHE_HOME");
+    ::setenv("HOME", "/home/op", 1);
+    EXPECT_EQ(FallbackRuntimeDir(), "/home/op/.cache/keymox-runtime/");
+    ::setenv("XDG_CACHE_HOME", "/var/cache/op", 1);
+    EXPECT_EQ(FallbackRuntimeDir(), "/var/cache/op/keymox-runtime/");
+}
