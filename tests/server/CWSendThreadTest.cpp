@@ -3,6 +3,7 @@
 #include "Utils/CWBuffer.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -291,5 +292,50 @@ TEST_F(Keying, AStallKeepsEveryFollowingIntervalWhole) {
         Radio radio;
         radio.clock.At(kStart + c.at * kMs, [&] { radio.clock.Stall(kStart + c.until * kMs); });
         EXPECT_EQ(radio.Key({"A", E}), c.course);
+    }
+}
+
+// A bounded random campaign on the chunk parser: chunks of marks, digits,
+// letters and arbitrary bytes, in a fixed sequence (the same seed every run),
+// are keyed to their end mark with bounded elements and the line off.
+TEST(KeyingChunks, RandomChunksAreKeyedWithBoundedElementsToTheirEnd) {
+    const std::string alphabet = "\x14\x15\x15 _|<<>>0123456789ETAN?\"\xC0\xDF\xFF\x01";
+    std::mt19937 random(19);
+    const auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::deque<std::string> chunks;
+        for (std::size_t n = 1 + pick(3); n > 0; --n) {
+            std::string chunk; // never empty: an empty buffer asks for the next chunk
+            for (std::size_t length = 1 + pick(12); length > 0; --length)
+                chunk +=
+                    pick(8) == 0 ? static_cast<char>(pick(256)) : alphabet[pick(alphabet.size())];
+            chunks.push_back(chunk);
+        }
+        chunks.push_back(E);
+        std::string trace;
+        for (const std::string& chunk : chunks)
+            for (const unsigned char c : chunk)
+                trace += std::to_string(c) + ",";
+        SCOPED_TRACE(trace);
+
+        Radio radio;
+        const auto thread = radio.Start(chunks, static_cast<std::int32_t>(pick(1200)) - 100,
+                                        {pick(2) ? 99.0 : 3.0, 1.0, pick(2) ? 0.0 : 3.0});
+        ASSERT_NE(thread, nullptr);
+        thread->WaitFor();
+        // An end mark inside a chunk ends keying there; the last chunk always has one.
+        ASSERT_FALSE(radio.clock.ranAway) << "keying stalled";
+        EXPECT_FALSE(radio.line.IsOn());
+        std::istringstream spans(radio.line.Elements());
+        std::string span;
+        while (spans >> span)
+            if (span[0] == '+') {
+                const int ms = std::stoi(span.substr(1));
+                ASSERT_GE(ms, 6);
+                ASSERT_LE(ms, 1000);
+            }
+        radio.ExpectEndedCleanly();
     }
 }
