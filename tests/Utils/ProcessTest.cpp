@@ -5,11 +5,11 @@
 #include "Utils/Utils_Run.h"
 #include "Utils/Utils_Wait_Functions.h"
 
-#include "MessageLog.h"
-#include "TempFolder.h"
 #include "platform/ModulePath.h"
 #include "platform/Process.h"
 #include "platform/RuntimeDir.h"
+#include "tests/support/MessageLog.h"
+#include "tests/support/TempFolder.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
