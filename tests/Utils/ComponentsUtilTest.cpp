@@ -196,11 +196,11 @@ TEST(TextForms, FontTextAppliesTheFieldsGiven) {
     // A size of 0 keeps the current one; a negative size is a height in pixels
     // and comes back as it was written.
     font = base;
-    TextToFont(Q("Arial,0"), font);
+    TextToFont(u"Arial,0"_s, font);
     EXPECT_EQ(font.Size(), 8);
-    TextToFont(Q("Arial,-13"), font);
+    TextToFont(u"Arial,-13"_s, font);
     EXPECT_EQ(font.Font.pixelSize(), 13);
-    EXPECT_EQ(FontToText(font), Q("Arial,-13,B,0,clRed,1"));
+    EXPECT_EQ(FontToText(font), u"Arial,-13,B,0,clRed,1"_s);
 
     // A colour that does not convert throws, the fields before it applied.
     font = base;

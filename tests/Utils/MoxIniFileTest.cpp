@@ -114,13 +114,14 @@ TEST(MoxIniFile, MarksAFileAsUtf8OnlyWhenItHoldsMoreThanAscii) {
         TempFolder dir;
         const std::string file = dir / "Keymox.ini";
         {
-            TMoxIniFile ini(Q(file));
-            ini.WriteString(Q("S"), Q("K"), Q(value));
+            TMoxIniFile ini(QString::fromUtf8(file));
+            ini.WriteString(u"S"_s, u"K"_s, QString::fromUtf8(value));
         }
         const bool ascii = std::string(value) == "plain";
         EXPECT_EQ(readBytes(file).starts_with(kUtf8Mark), !ascii);
         EXPECT_EQ(bodyOf(file), "\r\n[S]\r\nK=" + std::string(value) + "\r\n");
-        EXPECT_EQ(TMoxIniFile(Q(file)).ReadString(Q("S"), Q("K"), Q("-")), Q(value));
+        EXPECT_EQ(TMoxIniFile(QString::fromUtf8(file)).ReadString(u"S"_s, u"K"_s, u"-"_s),
+                  QString::fromUtf8(value));
     }
 }
 
