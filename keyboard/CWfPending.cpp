@@ -4,17 +4,24 @@
 // full version.
 #include "keyboard/CWf.h"
 
-// Ports: none are opened yet, so the keying server gets no port.
-void TCWForm::OpenCOMPorts() {}
-
-void TCWForm::CloseCOMPorts() {
-    SetPortLevel(FPTTData, false);
-}
-
 // Macro keys: the buttons keep the captions of the form description.
 void TCWForm::SetButtonCaption(std::int32_t) {}
 
 void TCWForm::ShiftStateTimerTimer() {}
+
+void TCWForm::ButtonTXClick() {
+    if (!TxOn())
+        SetTxOn(true);
+}
+
+// No type window yet: the main form's own.
+TEditMox* TCWForm::GetCurrentTxWindow() const {
+    return TxWindow;
+}
+
+TsSpinEdit* TCWForm::GetCurrentSpeedEdit() const {
+    return SpeedEdit;
+}
 
 // Hot key: Ctrl+K does nothing yet.
 void TCWForm::RegisterHotKeyCtrlK() {}

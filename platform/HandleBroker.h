@@ -12,6 +12,7 @@
 // that cap first closes the peer's unclaimed ones, so no peer can fill the
 // process's descriptor table.
 
+#include "platform/Event.h"
 #include "platform/UniqueFd.h"
 
 #include <atomic>
@@ -50,7 +51,7 @@ private:
 
     std::string path_;
     UniqueFd listener_;
-    UniqueFd stop_;
+    Event stop_;
     // Closes the unclaimed descriptors of `peer` once it has left the most
     // allowed. Called with lock_ held.
     void MakeRoomFor(pid_t peer);

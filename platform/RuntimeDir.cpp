@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -131,23 +132,22 @@ bool idIsGone(pid_t id) {
 
 void RemoveStaleEntries(const std::string& dir) {
     const RuntimeDirGuard guard(dir);
-    DIR* folder = ::opendir(dir.c_str());
-    if (folder == nullptr)
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(dir.c_str()), &::closedir);
+    if (!folder)
         return;
-    while (const dirent* entry = ::readdir(folder)) {
+    while (const dirent* entry = ::readdir(folder.get())) {
         const std::string_view name = entry->d_name;
         const pid_t broker = idAfter(name, "broker.");
         const pid_t queue = idAfter(name, "q.");
         if (broker == 0 && queue == 0)
             continue;
         struct stat st {};
-        if (::fstatat(::dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (::fstatat(::dirfd(folder.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             st.st_uid != ::getuid() || !(broker != 0 ? S_ISSOCK(st.st_mode) : S_ISFIFO(st.st_mode)))
             continue;
         if (idIsGone(broker != 0 ? broker : queue))
-            ::unlinkat(::dirfd(folder), entry->d_name, 0);
+            ::unlinkat(::dirfd(folder.get()), entry->d_name, 0);
     }
-    ::closedir(folder);
 }
 
 std::string ObjectFileName(std::string_view name) {
@@ -169,15 +169,11 @@ std::string ObjectFileName(std::string_view name) {
 
 RuntimeDirGuard::RuntimeDirGuard(const std::string& dir) {
     const std::string lockPath = dir + ".lock";
-    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0)
+    fd_.reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd_)
         throw RuntimeDirError("Cannot open " + lockPath + ": " + std::strerror(errno));
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    while (::flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {
     }
-}
-
-RuntimeDirGuard::~RuntimeDirGuard() {
-    ::close(fd_);
 }
 
 } // namespace platform

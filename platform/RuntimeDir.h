@@ -6,6 +6,8 @@
 // the same rule, so they meet in the same folder. It is created 0700; a folder
 // with another owner or a group- or world-writable mode is refused.
 
+#include "platform/UniqueFd.h"
+
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -52,12 +54,9 @@ public:
     RuntimeDirGuard() : RuntimeDirGuard(RuntimeDir()) {}
     // The guard of the folder `dir` (with a trailing '/').
     explicit RuntimeDirGuard(const std::string& dir);
-    ~RuntimeDirGuard();
-    RuntimeDirGuard(const RuntimeDirGuard&) = delete;
-    RuntimeDirGuard& operator=(const RuntimeDirGuard&) = delete;
 
 private:
-    int fd_;
+    UniqueFd fd_;
 };
 
 } // namespace platform
