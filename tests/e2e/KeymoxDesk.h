@@ -1,0 +1,246 @@
+#pragma once
+// Keymox as an operator uses it, under an X server: one copy of Keymox and
+// Keymoxd in a folder of its own whose "Keymox.ini" puts the CW line on one
+// pseudo-terminal's RTS and PTT on another's DTR, started with the ioctl
+// recorder preloaded (Keymoxd inherits it), typed into and clicked on with
+// real key and button events. The end-to-end test and the keying benchmark's
+// whole-road row drive it.
+//
+// Include it after gtest where both are used: Xlib's macros (None, Bool …)
+// clash with gtest's names.
+
+#include "tests/e2e/KeymoxdCopy.h"
+#include "tests/server/PseudoTerminal.h"
+#include "tests/support/RecorderRun.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <sys/ioctl.h>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace e2e {
+
+// Key and button events as a person at the keyboard makes them, and the
+// window of a process.
+class Desk {
+public:
+    Desk() : display_(XOpenDisplay(nullptr)) {}
+    ~Desk() {
+        if (display_ != nullptr)
+            XCloseDisplay(display_);
+    }
+    Desk(const Desk&) = delete;
+    Desk& operator=(const Desk&) = delete;
+
+    bool usable() const { return display_ != nullptr; }
+
+    // The largest viewable top-level window of process pid; 0 when none yet.
+    Window WindowOf(pid_t pid) {
+        const Atom wmPid = XInternAtom(display_, "_NET_WM_PID", False);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        Window found = 0;
+        long area = 0;
+        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) ==
+            0)
+            return 0;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(display_, children[i], &a) == 0 || a.map_state != IsViewable)
+                continue;
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display_, children[i], wmPid, 0, 1, False, XA_CARDINAL, &type,
+                                   &format, &items, &after, &data) == Success &&
+                data != nullptr) {
+                const long owner = *reinterpret_cast<long*>(data);
+                XFree(data);
+                if (owner == pid && long{a.width} * a.height > area) {
+                    found = children[i];
+                    area = long{a.width} * a.height;
+                }
+            }
+        }
+        XFree(children);
+        return found;
+    }
+
+    // The window's place and size on the screen.
+    std::tuple<int, int, int, int> Geometry(Window w) {
+        XWindowAttributes a;
+        XGetWindowAttributes(display_, w, &a);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+        return {x, y, a.width, a.height};
+    }
+
+    void Focus(Window w) {
+        XRaiseWindow(display_, w);
+        XSetInputFocus(display_, w, RevertToPointerRoot, CurrentTime);
+        XSync(display_, False);
+    }
+
+    void Click(int x, int y) {
+        XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, 0);
+        XTestFakeButtonEvent(display_, 1, True, 0);
+        XTestFakeButtonEvent(display_, 1, False, 0);
+        XSync(display_, False);
+    }
+
+    // Types text of letters, digits, blanks and brackets; capitals with Shift.
+    void Type(const std::string& text) {
+        const std::map<char, KeySym> named = {
+            {'[', XK_bracketleft}, {']', XK_bracketright}, {' ', XK_space}};
+        for (const char c : text) {
+            const bool upper = c >= 'A' && c <= 'Z';
+            const auto it = named.find(c);
+            const KeySym sym =
+                it != named.end()
+                    ? it->second
+                    : XStringToKeysym(std::string(1, upper ? char(c - 'A' + 'a') : c).c_str());
+            if (upper)
+                Key(XK_Shift_L, true);
+            Key(sym, true);
+            Key(sym, false);
+            if (upper)
+                Key(XK_Shift_L, false);
+        }
+    }
+
+    // Asks the window to close, as its close box does.
+    void Close(Window w) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, w, False, NoEventMask, &e);
+        XSync(display_, False);
+    }
+
+private:
+    void Key(KeySym sym, bool down) {
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, sym), down ? True : False, 0);
+        XSync(display_, False);
+    }
+
+    Display* display_;
+};
+
+// The settings a run starts with.
+struct KeymoxSettings {
+    int speed;     // characters per minute
+    int txDelayMs; // PTT on before the first element
+    int rxDelayMs; // and after the last
+};
+
+// One copy of Keymox and Keymoxd in a folder with its settings and two
+// pseudo-terminals, and what the recorder saw.
+class KeymoxRun {
+public:
+    // recorder: the ioctl recorder to preload. liveLog: the recorder writes
+    // each line as it comes, for watching the lines while the programs run
+    // (each call then costs a write), else when a program ends.
+    KeymoxRun(std::string recorder, const KeymoxSettings& settings, bool liveLog)
+        : recorder_(std::move(recorder)), liveLog_(liveLog) {
+        const char* bin = std::getenv("KEYMOX_BIN_DIR");
+        copy.AddFile(std::string(bin != nullptr ? bin : ".") + "/Keymox", "Keymox");
+        std::ofstream ini(copy.File("Keymox.ini"));
+        ini << "[CW]\r\nCOMPort=" << cw.slavePath() << "\r\nSignal=RTS\r\n"
+            << "[PTT]\r\nCOMPort=" << ptt.slavePath() << "\r\nSignal=DTR\r\n"
+            << "[CWForm]\r\nSpeedEdit_Value=" << settings.speed
+            << "\r\nTXDelay_Value=" << settings.txDelayMs
+            << "\r\nRXDelay_Value=" << settings.rxDelayMs << "\r\n";
+    }
+
+    pid_t Start() {
+        std::vector<std::string> env = {"LD_PRELOAD=" + recorder_, "KEYMOX_IOCTL_LOG=" + Log(),
+                                        "ASAN_OPTIONS=verify_asan_link_order=0"};
+        if (liveLog_)
+            env.emplace_back("KEYMOX_IOCTL_LOG_LIVE=1");
+        pid = copy.Start(env, "Keymox");
+        return pid;
+    }
+    std::string Log() const { return copy.File("ioctl.log"); }
+    std::vector<keymox_test::IoctlRecord> Records() const {
+        return keymox_test::ReadIoctlLog(Log());
+    }
+
+    // The switches of one line on the descriptor that first switched it on.
+    std::vector<keymox_test::LineSwitch> Switches(int bit) const {
+        const std::vector<keymox_test::IoctlRecord> records = Records();
+        const auto first =
+            std::find_if(records.begin(), records.end(), [&](const keymox_test::IoctlRecord& r) {
+                return r.request == "TIOCMBIS" && (r.bits & bit) != 0;
+            });
+        if (first == records.end())
+            return {};
+        return keymox_test::LineSwitches(records, bit, first->pid, first->fd);
+    }
+    std::size_t OnCount(int bit) const {
+        const std::vector<keymox_test::LineSwitch> changes =
+            keymox_test::LevelChanges(Switches(bit));
+        return static_cast<std::size_t>(std::count_if(
+            changes.begin(), changes.end(), [](const keymox_test::LineSwitch& s) { return s.on; }));
+    }
+
+    // The keying server's process, once it has switched its line.
+    pid_t ServerPid() const {
+        for (const keymox_test::IoctlRecord& r : Records())
+            if (r.pid != pid)
+                return r.pid;
+        return 0;
+    }
+
+    KeymoxdCopy copy;
+    PseudoTerminal cw, ptt;
+    pid_t pid = -1;
+
+private:
+    std::string recorder_;
+    bool liveLog_;
+};
+
+// The main window of a running Keymox.
+class KeymoxWindow {
+public:
+    // Waits for the window of process pid and gives it the focus; false when
+    // none came.
+    bool Open(Desk& desk, pid_t pid) {
+        if (!WaitForCondition(kPatienceMs, [&] { return (window = desk.WindowOf(pid)) != 0; }))
+            return false;
+        desk.Focus(window);
+        std::tie(left, top, width, height) = desk.Geometry(window);
+        return true;
+    }
+
+    // Types into the send window and presses TX.
+    void TypeAndSend(Desk& desk, const std::string& text) const {
+        desk.Click(left + width / 2, top + height - 15);
+        desk.Type(text);
+        // TX is the first of four buttons right of the speed box in the row
+        // above the send window.
+        const int speedRight = 200, rowTop = 84 + 5;
+        desk.Click(left + speedRight + (width - speedRight) / 8, top + rowTop + 12);
+    }
+
+    Window window = 0;
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+} // namespace e2e
