@@ -5,9 +5,18 @@ TFont::TFont() {
     Font.setPointSize(8);
 }
 
+int TFont::Size() const {
+    return Font.pointSize() > 0 ? Font.pointSize() : -Font.pixelSize();
+}
+
 void TFont::setSize(int points) {
-    // A point size below 1 cannot be drawn; the older system showed such fonts at 1 point.
-    Font.setPointSize(points < 1 ? 1 : points);
+    // As in the older system: a negative size is a height in pixels, and 0 (the
+    // default height there) keeps the current size, so a file written there or
+    // edited by hand never makes the text unreadable.
+    if (points > 0)
+        Font.setPointSize(points);
+    else if (points < 0)
+        Font.setPixelSize(-points);
 }
 
 Vcl::TFontStyles TFont::Style() const {

@@ -60,7 +60,9 @@ public:
 
     QString Name() const { return Font.family(); }
     void setName(const QString& name) { Font.setFamily(name); }
-    int Size() const { return Font.pointSize(); }
+    // Points; a font sized in pixels gives its height in pixels, negated.
+    int Size() const;
+    // Points when positive, a height in pixels when negative; 0 keeps the size.
     void setSize(int points);
     Vcl::TFontStyles Style() const;
     void setStyle(Vcl::TFontStyles style);

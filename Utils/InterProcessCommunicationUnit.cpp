@@ -79,6 +79,11 @@ TIPCCustomMox::TIPCCustomMox(std::string channelName, const TEndNames& names)
 
 TIPCCustomMox::~TIPCCustomMox() = default;
 
+bool TIPCCustomMox::Usable() const {
+    return FMapFileRead && FMapFileWrite && FReadFileMutex->valid() && FWriteFileMutex->valid() &&
+           FReadMessage != 0 && FWriteMessage != 0;
+}
+
 void TIPCCustomMox::StartReader() {
     auto thread = TThread::Create<TMessagesThread>(false, shared_from_this());
     thread->WaitForQueue();
@@ -138,8 +143,14 @@ std::string TIPCCustomMox::ReadString() {
     if (!FMapFileRead || !FReadFileMutex)
         return {};
     NamedMutexLock lock(*FReadFileMutex, IPC_WAIT_MS);
-    if (!lock.owned())
+    if (!lock.owned()) {
+        // The writer held the mutex too long (descheduled inside its write):
+        // the read event comes again, so text written meanwhile never waits
+        // for the next write to wake the reader.
+        if (lock.result() == WAIT_TIMEOUT)
+            PostThreadMessage(FReadThreadID.load(), FReadMessage, 0, 0);
         return {};
+    }
     std::string text(FMapFileRead->data(), textLength(*FMapFileRead));
     FMapFileRead->data()[0] = '\0';
     return text;

@@ -68,13 +68,18 @@ public:
     // for up to IPC_WAIT_MS and then drops S whole: false. S is never split.
     bool WriteString(std::string_view S);
     // Takes the pending text of the read mapping and empties it; "" when the
-    // mutex could not be had within IPC_WAIT_MS (the text stays for the next read).
+    // mutex could not be had within IPC_WAIT_MS: the text stays, and the read
+    // event runs again to take it.
     std::string ReadString();
 
     // Runs on the reader thread when text arrives.
     void SetOnReadEvent(TNotifyEvent event);
     // Runs on the main thread (through Synchronize) when text arrives.
     void SetOnReadEventSynch(TNotifyEvent event);
+
+    // True when every object of this end could be opened: both mappings, both
+    // mutexes and both messages. An end that is not usable never hears anything.
+    bool Usable() const;
 
     const std::string& ChannelName() const { return FChannelName; }
     std::uint32_t ReadMessage() const { return FReadMessage; }

@@ -273,7 +273,14 @@ void TMoxIniFile::SaveToFile(const QString& FileName) const {
             }
             text += entry.Name().mid(slashAt + 1) + u'=' + entry.Value() + crlf;
         }
-        WriteStringToFile(name, text.toStdString(), TEncoding::None, false);
+        // A file with anything beyond ASCII carries the UTF-8 mark, or the older
+        // system reads it in its ANSI code page; a pure-ASCII file is left unmarked,
+        // byte for byte what the older system writes.
+        std::string bytes = text.toStdString();
+        if (std::any_of(bytes.begin(), bytes.end(),
+                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            bytes.insert(0, "\xEF\xBB\xBF");
+        WriteStringToFile(name, bytes, TEncoding::None, false);
     } catch (const std::exception&) {
         platform::MessageBox("Can not create file " + FileName.toStdString(), "Error",
                              platform::MB_OK);

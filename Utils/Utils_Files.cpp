@@ -179,9 +179,25 @@ std::string replacementTarget(const std::string& fileName) {
     return fileName;
 }
 
+// Overwrites an existing file where it stands: truncated, written and flushed;
+// 0 or the errno.
+int overwriteInPlace(const std::string& target, std::string_view bytes) {
+    platform::UniqueFd file(open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (!file)
+        return errno;
+    int error = writeAll(file.get(), bytes.data(), bytes.size());
+    if (error == 0 && fsync(file.get()) != 0)
+        error = errno;
+    if (error == 0 && close(file.release()) != 0)
+        error = errno;
+    return error;
+}
+
 // Replaces target with the bytes through a temporary file in its folder that is
 // flushed to disk and renamed over it; 0 or the errno. A failure removes the
-// temporary file and leaves target untouched.
+// temporary file and leaves target untouched. Where no temporary file can be
+// made (a folder we may not write holding a file we may), an existing target
+// is overwritten in place instead.
 int replaceFile(const std::string& fileName, std::string_view bytes) {
     static std::atomic<unsigned> counter{0};
     const std::string target = replacementTarget(fileName);
@@ -198,10 +214,12 @@ int replaceFile(const std::string& fileName, std::string_view bytes) {
                std::to_string(getpid()) + "-" + std::to_string(counter++);
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
-            return errno;
+            break;
     }
-    if (fd < 0)
-        return EEXIST;
+    if (fd < 0) {
+        const int error = errno;
+        return replacing ? overwriteInPlace(target, bytes) : error;
+    }
     platform::UniqueFd file(fd);
     int error = 0;
     if (replacing && fchmod(fd, old.st_mode & 07777) != 0)

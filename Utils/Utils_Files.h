@@ -33,7 +33,9 @@ std::string ReadTextFile(const std::string& FileName, TEncoding Encoding = TEnco
 // and an existing file they go to its end. Otherwise the file is replaced as a
 // whole: the bytes go to a temporary file in the same folder, reach the disk,
 // and then take the file's place, so the old file stays as it was whenever the
-// write fails. The folder is not created. True when everything was written.
+// write fails. Where no temporary file can be made beside it (a folder that may
+// not be written), an existing file is overwritten in place. The folder is not
+// created. True when everything was written.
 bool WriteToFile(const std::string& FileName, const void* Buffer, std::int32_t Size, bool Append,
                  bool AddCRLF);
 

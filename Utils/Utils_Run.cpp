@@ -1,12 +1,18 @@
 #include "Utils/Utils_Run.h"
 
+#include "Utils/InterProcessCommunicationUnit.h"
+#include "Utils/Utils_Wait_Functions.h"
 #include "platform/MessageBox.h"
 #include "platform/ModulePath.h"
 #include "platform/Process.h"
+#include "platform/RuntimeDir.h"
+#include "platform/UniqueFd.h"
 
-#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -50,7 +56,52 @@ std::string programName() {
 constexpr unsigned kErrorFlags = platform::MB_ICONERROR | platform::MB_SYSTEMMODAL |
                                  platform::MB_SETFOREGROUND | platform::MB_TOPMOST;
 
+// Starts a program without waiting: its id, or 0 after a message.
+std::uint32_t startProgram(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& directory, int output) {
+    int error = 0;
+    const pid_t child = platform::SpawnProcess(program, args, directory, error, output);
+    if (child < 0) {
+        platform::MessageBox(std::strerror(error), programName(), platform::MB_OK);
+        return 0;
+    }
+    platform::ReapInBackground(child);
+    return static_cast<std::uint32_t>(child);
+}
+
+// Opens the log for writing from its start, as our own single-named regular
+// file (never through a link planted at its name).
+platform::UniqueFd openLog(const std::string& path) {
+    platform::UniqueFd fd(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid() ||
+        st.st_nlink != 1 || ::fchmod(fd.get(), 0600) != 0 || ::ftruncate(fd.get(), 0) != 0)
+        return {};
+    return fd;
+}
+
 } // namespace
+
+std::string KeyingServerLogPath(const std::string& FileName) {
+    return platform::RuntimeDir() + ChannelIDFromPath(FileName) + ".log";
+}
+
+std::uint32_t RunKeyingServer(const std::string& FileName, const std::string& Params) {
+    if (!fileExists(FileName)) {
+        platform::MessageBox("Can not find file to run:\r\n" + FileName, "Error!", kErrorFlags);
+        return 0;
+    }
+    platform::UniqueFd log;
+    try {
+        log = openLog(KeyingServerLogPath(FileName));
+    } catch (const platform::RuntimeDirError&) {
+        // The server refuses that folder itself and says why.
+    }
+    if (!log)
+        std::fprintf(stderr, "Can not open the keying server's log; its messages come here.\n");
+    return startProgram(FileName, splitParams(Params), "", log.get());
+}
 
 std::uint32_t RunFile(const std::string& FileName, const std::string& Params, bool Wait,
                       std::uint32_t WaitTimeout, bool /*WaitForInputIdle*/,
@@ -66,21 +117,18 @@ std::uint32_t RunFile(const std::string& FileName, const std::string& Params, bo
         args.insert(args.begin(), FileName);
         program = "/usr/bin/pkexec";
     }
+    if (!Wait)
+        return startProgram(program, args, Directory, -1);
     int error = 0;
     const pid_t child = platform::SpawnProcess(program, args, Directory, error);
     if (child < 0) {
         platform::MessageBox(std::strerror(error), programName(), platform::MB_OK);
         return 0;
     }
-    if (!Wait) {
-        platform::ReapInBackground(child);
-        return static_cast<std::uint32_t>(child);
-    }
+    // Waited for like any handle: on the main thread synchronized calls are
+    // served meanwhile, so a worker waiting in Synchronize is not deadlocked.
     const platform::PidFd process(child);
-    const int timeout = WaitTimeout == INFINITE
-                            ? -1
-                            : static_cast<int>(std::min<std::uint32_t>(WaitTimeout, 0x7FFFFFFF));
-    if (process.valid() && process.waitEnded(timeout))
+    if (process.valid() && WaitEventMox(process.fd(), WaitTimeout) == platform::WAIT_OBJECT_0)
         platform::ReapEnded(child);
     else
         platform::ReapInBackground(child);

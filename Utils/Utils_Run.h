@@ -26,3 +26,14 @@ std::uint32_t RunFile(const std::string& FileName, const std::string& Params, bo
                       std::uint32_t WaitTimeout, bool WaitForInputIdle,
                       std::uint32_t InputIdleTimeout, bool RunAsAdmin, int ShowCmd,
                       const std::string& Directory);
+
+// Starts the keying server at FileName with Params as RunFile does (no wait),
+// with its standard output and error going to "<ID>.log" in the runtime
+// folder, ID being the server's channel ID (its path with every '/' and ':'
+// made '_'), so an operator finds why a port did not open. The log holds the
+// latest start (when it cannot be opened, the messages go to our own standard
+// error). Returns the server's process id, or 0 after a message.
+std::uint32_t RunKeyingServer(const std::string& FileName, const std::string& Params);
+
+// The log file of the keying server at FileName.
+std::string KeyingServerLogPath(const std::string& FileName);

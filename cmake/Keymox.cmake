@@ -13,6 +13,9 @@ function(keymox_qt_target target)
   target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_KEYWORDS)
 endfunction()
 
+# Runs a test program with a temporary runtime folder (XDG_RUNTIME_DIR) of its own.
+set(KEYMOX_OWN_RUNTIME_DIR /bin/sh ${PROJECT_SOURCE_DIR}/tests/tools/with_own_runtime_dir.sh)
+
 # keymox_add_test(NAME name SOURCES ... LIBS ... [QT])
 # One GoogleTest program; each test case becomes its own CTest test so that
 # ctest -j runs them side by side. Qt tests run on the offscreen platform.
@@ -29,8 +32,10 @@ function(keymox_add_test)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   keymox_test_environment(env offscreen)
   # gtest_discover_tests passes a list-valued ENVIRONMENT on as its first item
-  # only, so the tests (and their discovery) run through env(1) instead.
-  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")
+  # only, so the tests (and their discovery) run through env(1) instead, each
+  # with a runtime folder of its own.
+  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR
+                        "${KEYMOX_OWN_RUNTIME_DIR};/usr/bin/env;${env}")
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 120)
 endfunction()
@@ -56,7 +61,8 @@ function(keymox_add_screenshot)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main
                                           Threads::Threads)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${T_NAME} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" $<TARGET_FILE:${T_NAME}>)
+  add_test(NAME ${T_NAME} COMMAND ${KEYMOX_OWN_RUNTIME_DIR} xvfb-run -a
+                                   -s "-screen 0 1280x1024x24 -noreset" $<TARGET_FILE:${T_NAME}>)
   keymox_test_environment(env xcb)
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 120 ENVIRONMENT "${env}")
 endfunction()

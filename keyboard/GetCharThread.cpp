@@ -50,7 +50,7 @@ char ConvertNumberByStyle(char Ch, std::uint16_t Style, bool IsLeading) {
 
 TGetCharThread::TGetCharThread(TTxState& inCWForm) : CWForm(inCWForm), Link(inCWForm.Link()) {
     FreeOnTerminate = true;
-    OnTerminate = [this] { EndOfThread(); };
+    SetOnTerminate([this] { EndOfThread(); });
 }
 
 std::string TGetCharThread::StartCommand() const {

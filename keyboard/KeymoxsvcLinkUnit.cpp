@@ -86,8 +86,10 @@ void TKeymoxsvcLink::DeinitKeymoxsvc() {
     // A server that has not reached the channel yet would never read "QUIT"
     // once the channel is gone: it is asked to end by its end signal instead.
     const auto server = KeymoxsvcIPCServer();
-    if (server && server->WriteThreadID() == 0 && FProcess.valid() && !FProcess.ended())
-        FProcess.sendSignal(SIGTERM);
+    if (server && server->WriteThreadID() == 0 && FProcess.valid() && !FProcess.ended()) {
+        int error = 0; // a server that has gone meanwhile needs no signal
+        FProcess.sendSignal(SIGTERM, error);
+    }
     Release();
 }
 
@@ -136,7 +138,7 @@ std::optional<std::string> TKeymoxsvcLink::KeymoxsvcReadFromMapFile() {
     }
     if (!buffer || !buffer->mapped())
         return std::string();
-    return buffer->Read(BufferWaitMs);
+    return buffer->read(BufferWaitMs);
 }
 
 bool TKeymoxsvcLink::KeymoxsvcWriteToMapFile(std::string_view text) {
@@ -147,7 +149,7 @@ bool TKeymoxsvcLink::KeymoxsvcWriteToMapFile(std::string_view text) {
     }
     if (!buffer || !buffer->mapped())
         return false;
-    return buffer->Write(text, BufferWaitMs);
+    return buffer->write(text, BufferWaitMs);
 }
 
 bool TKeymoxsvcLink::ClearTXBuffer() {

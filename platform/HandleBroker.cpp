@@ -2,13 +2,16 @@
 
 #include "platform/RuntimeDir.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -40,11 +43,18 @@ sockaddr_un addressOf(const std::string& path) {
     return addr;
 }
 
-bool peerIsOurUser(int socket) {
+// The peer's credentials; nothing when they cannot be read.
+std::optional<ucred> peerOf(int socket) {
     ucred cred{};
     socklen_t len = sizeof cred;
-    return ::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
-           cred.uid == ::getuid();
+    if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+        return std::nullopt;
+    return cred;
+}
+
+bool peerIsOurUser(int socket) {
+    const std::optional<ucred> peer = peerOf(socket);
+    return peer && peer->uid == ::getuid();
 }
 
 // Sends a fixed-size record, with a descriptor attached when fd >= 0.
@@ -109,7 +119,7 @@ HandleBroker::HandleBroker() : path_(brokerPath(::getpid())) {
         RuntimeDirGuard guard;
         ::unlink(path_.c_str()); // left by a dead process with the same id
         if (::bind(listener_.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
-            ::listen(listener_.get(), 4) != 0)
+            ::chmod(path_.c_str(), 0600) != 0 || ::listen(listener_.get(), 4) != 0)
             throw std::runtime_error("Cannot bind the handle broker's socket: " +
                                      std::string(std::strerror(errno)));
     }
@@ -121,13 +131,39 @@ HandleBroker::~HandleBroker() {
     thread_.join();
     ::unlink(path_.c_str());
     std::lock_guard lock(lock_);
-    for (int fd : held_)
+    for (const auto& [fd, held] : held_)
         ::close(fd);
 }
 
 bool HandleBroker::Holds(int fd) const {
     std::lock_guard lock(lock_);
     return held_.count(fd) != 0;
+}
+
+bool HandleBroker::Claim(int fd) {
+    std::lock_guard lock(lock_);
+    const auto found = held_.find(fd);
+    if (found == held_.end())
+        return false;
+    found->second.claimed = true;
+    return true;
+}
+
+void HandleBroker::MakeRoomFor(pid_t peer) {
+    const auto unclaimed = [&](const auto& entry) {
+        return entry.second.peer == peer && !entry.second.claimed;
+    };
+    if (static_cast<std::size_t>(std::count_if(held_.begin(), held_.end(), unclaimed)) <
+        MaxUnclaimedPerPeer)
+        return;
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (unclaimed(*it)) {
+            ::close(it->first);
+            it = held_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 bool HandleBroker::Close(int fd) {
@@ -168,10 +204,14 @@ void HandleBroker::Handle(int connection) {
     if (!receiveRecord(connection, request, received))
         return;
     if (request.kind == kHandOver && received) {
-        const int fd = received.release();
+        const std::optional<ucred> peer = peerOf(connection);
+        if (!peer)
+            return;
+        const int fd = received.get();
         {
             std::lock_guard lock(lock_);
-            held_.insert(fd);
+            MakeRoomFor(peer->pid);
+            held_[received.release()] = Held{peer->pid, false};
         }
         sendRecord(connection, Reply{fd}, -1);
     } else if (request.kind == kTakeBack) {

@@ -6,13 +6,19 @@
 // number it now has there; taking it back sends it back and closes the
 // broker's copy. Only peers of our own user are served, and the receiving
 // process accepts only numbers that really came through its broker.
+//
+// A descriptor is held for what it is used for: the process claims the ones
+// it puts to use. Each peer may leave only a few unclaimed: a hand-over past
+// that cap first closes the peer's unclaimed ones, so no peer can fill the
+// process's descriptor table.
 
 #include "platform/Event.h"
 #include "platform/UniqueFd.h"
 
 #include <atomic>
+#include <cstddef>
+#include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <sys/types.h>
 #include <thread>
@@ -28,8 +34,14 @@ public:
     HandleBroker(const HandleBroker&) = delete;
     HandleBroker& operator=(const HandleBroker&) = delete;
 
+    // Descriptors one peer may have handed over and left unclaimed.
+    static constexpr std::size_t MaxUnclaimedPerPeer = 4;
+
     // True when fd is a descriptor this broker received and still holds.
     bool Holds(int fd) const;
+    // Marks a held descriptor as in use, so it is never closed to make room;
+    // false when fd is not held.
+    bool Claim(int fd);
     // Closes a held descriptor (the process is done with it); false when fd is not held.
     bool Close(int fd);
 
@@ -40,8 +52,16 @@ private:
     std::string path_;
     UniqueFd listener_;
     Event stop_;
+    // Closes the unclaimed descriptors of `peer` once it has left the most
+    // allowed. Called with lock_ held.
+    void MakeRoomFor(pid_t peer);
+
+    struct Held {
+        pid_t peer;
+        bool claimed;
+    };
     mutable std::mutex lock_;
-    std::set<int> held_;
+    std::map<int, Held> held_;
     std::thread thread_;
 };
 

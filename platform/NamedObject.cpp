@@ -32,8 +32,11 @@ NamedObject::NamedObject(std::string_view kind, std::string_view name, std::size
         error_ = errno;
         return;
     }
+    // Only our own regular file with no other name counts: a FIFO, a device
+    // or a hard link planted at the name is refused, never written through.
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid() ||
+        st.st_nlink != 1) {
         error_ = EACCES;
         return;
     }

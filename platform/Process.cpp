@@ -112,10 +112,14 @@ struct SpawnSetup {
 } // namespace
 
 pid_t SpawnProcess(const std::string& path, const std::vector<std::string>& args,
-                   const std::string& directory, int& error) {
+                   const std::string& directory, int& error, int output) {
     SpawnSetup setup;
     int rc =
         posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (rc == 0 && output >= 0)
+        rc = posix_spawn_file_actions_adddup2(&setup.actions, output, STDOUT_FILENO);
+    if (rc == 0 && output >= 0)
+        rc = posix_spawn_file_actions_adddup2(&setup.actions, output, STDERR_FILENO);
     if (rc == 0)
         rc = posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
     if (rc == 0 && !directory.empty())

@@ -45,9 +45,10 @@ std::optional<uid_t> ProcessUid(pid_t pid);
 // Starts the executable at path with args (argv[0] is path) directly, without a
 // shell, in a new session, with standard input from /dev/null and no descriptor
 // beyond 0..2 inherited; directory, when not empty, becomes its working folder.
-// Returns the child's id, or -1 with the errno in error.
+// With an output descriptor, standard output and error go to it; otherwise
+// they are ours. Returns the child's id, or -1 with the errno in error.
 pid_t SpawnProcess(const std::string& path, const std::vector<std::string>& args,
-                   const std::string& directory, int& error);
+                   const std::string& directory, int& error, int output = -1);
 
 // Reaps a child of ours once it ends, from a detached thread, so no zombie stays.
 void ReapInBackground(pid_t child);

@@ -36,7 +36,8 @@ std::uint32_t RegisterWindowMessage(std::string_view name) {
         UniqueFd fd(
             ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
         struct stat st {};
-        if (!fd || ::fstat(fd.get(), &st) != 0 || st.st_uid != getuid())
+        if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid() ||
+            st.st_nlink != 1)
             return 0;
         // The register is one name per line; a name's id is its line's index.
         std::string all(static_cast<std::size_t>(st.st_size), '\0');

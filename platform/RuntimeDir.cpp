@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,12 +17,48 @@ namespace {
 
 std::string locateDir() {
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    if (xdg != nullptr && xdg[0] == '/')
-        return std::string(xdg) + "/keymox/";
-    return "/tmp/keymox-" + std::to_string(getuid()) + "/";
+    if (xdg != nullptr && xdg[0] == '/') {
+        const std::string dir = std::string(xdg) + "/keymox/";
+        CheckRuntimeDir(dir);
+        return dir;
+    }
+    return ChooseRuntimeDir("/tmp/keymox-" + std::to_string(getuid()) + "/", FallbackRuntimeDir());
 }
 
 } // namespace
+
+std::string FallbackRuntimeDir() {
+    std::string cache;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/') {
+        cache = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] != '/')
+            return {};
+        cache = std::string(home) + "/.cache";
+    }
+    return cache + "/keymox-runtime/";
+}
+
+std::string ChooseRuntimeDir(const std::string& shared, const std::string& fallback) {
+    try {
+        CheckRuntimeDir(shared);
+        return shared;
+    } catch (const RuntimeDirError& refused) {
+        if (fallback.empty())
+            throw;
+        // The folder above the fallback is the user's own (the home's cache).
+        std::error_code ignored;
+        std::filesystem::create_directories(
+            fallback.substr(0, fallback.rfind('/', fallback.size() - 2)), ignored);
+        try {
+            CheckRuntimeDir(fallback);
+        } catch (const RuntimeDirError& e) {
+            throw RuntimeDirError(std::string(refused.what()) + "\n" + e.what());
+        }
+        return fallback;
+    }
+}
 
 void CheckRuntimeDir(const std::string& dir) {
     const std::string path = dir.substr(0, dir.size() - 1);
@@ -60,10 +99,55 @@ const std::string& RuntimeDir() {
     static std::string dir;
     std::call_once(once, [] {
         std::string d = locateDir();
-        CheckRuntimeDir(d);
+        RemoveStaleEntries(d);
         dir = std::move(d);
     });
     return dir;
+}
+
+namespace {
+
+// The id after `prefix` in a file name; 0 when the name is not prefix + digits.
+pid_t idAfter(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix) || name.size() == prefix.size() ||
+        name.size() > prefix.size() + 9)
+        return 0;
+    pid_t id = 0;
+    for (const char c : name.substr(prefix.size())) {
+        if (c < '0' || c > '9')
+            return 0;
+        id = id * 10 + (c - '0');
+    }
+    return id;
+}
+
+// True only when no process or thread has this id: /proc lists every thread
+// id, also those it does not show in a listing.
+bool idIsGone(pid_t id) {
+    struct stat st {};
+    return ::stat(("/proc/" + std::to_string(id)).c_str(), &st) != 0 && errno == ENOENT;
+}
+
+} // namespace
+
+void RemoveStaleEntries(const std::string& dir) {
+    const RuntimeDirGuard guard(dir);
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(dir.c_str()), &::closedir);
+    if (!folder)
+        return;
+    while (const dirent* entry = ::readdir(folder.get())) {
+        const std::string_view name = entry->d_name;
+        const pid_t broker = idAfter(name, "broker.");
+        const pid_t queue = idAfter(name, "q.");
+        if (broker == 0 && queue == 0)
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(folder.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            st.st_uid != ::getuid() || !(broker != 0 ? S_ISSOCK(st.st_mode) : S_ISFIFO(st.st_mode)))
+            continue;
+        if (idIsGone(broker != 0 ? broker : queue))
+            ::unlinkat(::dirfd(folder.get()), entry->d_name, 0);
+    }
 }
 
 std::string ObjectFileName(std::string_view name) {
@@ -83,8 +167,8 @@ std::string ObjectFileName(std::string_view name) {
     return file;
 }
 
-RuntimeDirGuard::RuntimeDirGuard() {
-    const std::string lockPath = RuntimeDir() + ".lock";
+RuntimeDirGuard::RuntimeDirGuard(const std::string& dir) {
+    const std::string lockPath = dir + ".lock";
     fd_.reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd_)
         throw RuntimeDirError("Cannot open " + lockPath + ": " + std::strerror(errno));

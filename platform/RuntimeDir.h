@@ -1,7 +1,10 @@
 #pragma once
 // The per-user folder that holds every named object, thread queue and socket:
-// $XDG_RUNTIME_DIR/keymox/, else /tmp/keymox-<uid>/. It is created 0700; a
-// folder with another owner or a group- or world-writable mode is refused.
+// $XDG_RUNTIME_DIR/keymox/, else /tmp/keymox-<uid>/, and when that one is
+// unsafe (someone else made it) a folder in the user's own cache folder
+// ($XDG_CACHE_HOME, else ~/.cache) named keymox-runtime/. Both programs follow
+// the same rule, so they meet in the same folder. It is created 0700; a folder
+// with another owner or a group- or world-writable mode is refused.
 
 #include "platform/UniqueFd.h"
 
@@ -16,13 +19,29 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The folder with a trailing '/'; created and checked on first use.
-// Throws RuntimeDirError with a message for the operator when it is unsafe.
+// The folder with a trailing '/'; created and checked on first use, when what
+// dead processes left there is removed too (RemoveStaleEntries). Throws
+// RuntimeDirError with a message for the operator when it is unsafe.
 const std::string& RuntimeDir();
 
 // Creates the folder (path with a trailing '/') 0700 if needed and checks that
 // it is safe: a folder of ours that no one else can write. Throws RuntimeDirError.
 void CheckRuntimeDir(const std::string& dir);
+
+// The fallback folder in the user's cache folder (with a trailing '/'); empty
+// without a home.
+std::string FallbackRuntimeDir();
+
+// `shared` when it is safe (CheckRuntimeDir), else `fallback` (with the folder
+// above it created), checked the same way. Throws RuntimeDirError when neither
+// can be used.
+std::string ChooseRuntimeDir(const std::string& shared, const std::string& fallback);
+
+// Removes what processes that are gone left in the folder (path with a
+// trailing '/'): their port brokers' sockets ("broker.<pid>") and their
+// threads' queues ("q.<tid>"). Only sockets and FIFOs of ours by those names
+// go, and only when no process or thread of that id exists any more.
+void RemoveStaleEntries(const std::string& dir);
 
 // The file name of a named object: a leading "Global\" or "Local\" dropped,
 // '/' and '\' replaced by '_', names past 200 bytes cut to a prefix plus a hash.
@@ -32,7 +51,9 @@ std::string ObjectFileName(std::string_view name);
 // and removal of named objects run under it.
 class RuntimeDirGuard {
 public:
-    RuntimeDirGuard();
+    RuntimeDirGuard() : RuntimeDirGuard(RuntimeDir()) {}
+    // The guard of the folder `dir` (with a trailing '/').
+    explicit RuntimeDirGuard(const std::string& dir);
 
 private:
     UniqueFd fd_;

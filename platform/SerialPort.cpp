@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 #include <utility>
 
@@ -17,6 +18,22 @@ std::string SerialDevicePath(const std::string& name) {
         return {};
     return "/dev/" + name;
 }
+
+namespace {
+
+// HUPCL: the kernel drops RTS and DTR when the port's last descriptor closes,
+// also when its holder is killed, so a keyed line never stays on.
+bool SetHangUpOnClose(int fd) {
+    termios settings{};
+    if (tcgetattr(fd, &settings) != 0)
+        return false;
+    if ((settings.c_cflag & HUPCL) != 0)
+        return true;
+    settings.c_cflag |= HUPCL;
+    return tcsetattr(fd, TCSANOW, &settings) == 0;
+}
+
+} // namespace
 
 bool SetModemLines(int fd, int lines, bool on) {
     return ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &lines) == 0;
@@ -43,7 +60,7 @@ SerialPort SerialPort::open(const std::string& name) {
             return failed(errno);
         fd = std::move(high);
     }
-    if (ioctl(fd.get(), TIOCEXCL) != 0)
+    if (ioctl(fd.get(), TIOCEXCL) != 0 || !SetHangUpOnClose(fd.get()))
         return failed(errno);
     SetModemLines(fd.get(), TIOCM_RTS, false);
     SetModemLines(fd.get(), TIOCM_DTR, false);

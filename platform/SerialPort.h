@@ -23,9 +23,11 @@ public:
     SerialPort() = default;
 
     // Opens the port read-write, non-blocking, not as controlling terminal, with
-    // exclusive use (TIOCEXCL), and clears RTS and DTR at once (Linux raises both on
-    // open). The descriptor is never 0, 1 or 2. On failure valid() is false and
-    // error() tells why (EINVAL for a bad name, ENOTTY for a file that is no terminal).
+    // exclusive use (TIOCEXCL) and hang-up on last close (HUPCL: RTS and DTR drop
+    // when the last descriptor closes, also when its holder dies), and clears RTS
+    // and DTR at once (Linux raises both on open). The descriptor is never 0, 1 or 2.
+    // On failure valid() is false and error() tells why (EINVAL for a bad name,
+    // ENOTTY for a file that is no terminal).
     static SerialPort open(const std::string& name);
 
     bool valid() const { return static_cast<bool>(fd_); }

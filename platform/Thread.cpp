@@ -139,18 +139,21 @@ void TThread::Run() {
         }
         report("exception in thread", message);
     }
-    if (onTerminate_) {
-        try {
-            Synchronize(onTerminate_);
-        } catch (...) {
-            report("exception in end handler", ExceptionMessage(std::current_exception()));
-        }
+    try {
+        DoTerminate();
+    } catch (...) {
+        report("exception in end handler", ExceptionMessage(std::current_exception()));
     }
     tCurrent = nullptr;
     finished_.store(true);
     finishedEvent_.set();
     // Dropping the self reference may free this object; nothing of it is used after.
     std::shared_ptr<TThread> self = std::move(self_);
+}
+
+void TThread::DoTerminate() {
+    if (onTerminate_)
+        Synchronize(onTerminate_);
 }
 
 int TThread::WaitFor() {

@@ -103,6 +103,11 @@ public:
 
 protected:
     virtual void Execute() = 0;
+    // Runs once the thread's work is over, whether Execute ran or was skipped
+    // because the thread was told to terminate before it started; then the
+    // thread counts as finished. The default hands OnTerminate to the main
+    // thread; an override calls it after its own clean-up.
+    virtual void DoTerminate();
 
 private:
     void Run();

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <limits>
 
 namespace {
 
@@ -25,12 +24,14 @@ public:
 
 constexpr std::int64_t NsPerMs = 1000000;
 
-// Milliseconds of `dots` dot lengths, rounded half to even. A negative ratio
-// gives 0: a line must never be held for a wrapped-around time.
+// Milliseconds of `dots` dot lengths, rounded half to even (the ratios are
+// bounded, so the result is small).
 std::int32_t RoundMs(double dots) {
-    const double ms = std::nearbyint(dots);
-    return static_cast<std::int32_t>(
-        std::clamp(ms, 0.0, static_cast<double>(std::numeric_limits<std::int32_t>::max())));
+    return static_cast<std::int32_t>(std::nearbyint(dots));
+}
+
+double BoundRatio(double ratio, double low, double high) {
+    return std::clamp(ratio, low, high);
 }
 
 bool IsDigit(char c) {
@@ -83,9 +84,10 @@ TCWSendThread::TCWSendThread(CWSendThreadSlot& slot, CWLine& inCWData,
                              std::shared_ptr<CWMailbox> mailbox, CWClock& clock,
                              std::int32_t inCWSpeed, double inDashLength, double inDashDotDelay,
                              double inLetterDelay)
-    : NewCWSpeed(inCWSpeed), DashLength(inDashLength), DashDotDelay(inDashDotDelay),
-      LetterDelay(inLetterDelay), Slot(slot), CWData(inCWData), Mailbox(std::move(mailbox)),
-      Clock(clock), CWSpeed(inCWSpeed) {
+    : NewCWSpeed(inCWSpeed), DashLength(BoundRatio(inDashLength, MinDashLength, MaxDashLength)),
+      DashDotDelay(BoundRatio(inDashDotDelay, MinDashDotDelay, MaxDashDotDelay)),
+      LetterDelay(BoundRatio(inLetterDelay, MinLetterDelay, MaxLetterDelay)), Slot(slot),
+      CWData(inCWData), Mailbox(std::move(mailbox)), Clock(clock), CWSpeed(inCWSpeed) {
     FreeOnTerminate = true;
 }
 
@@ -112,9 +114,13 @@ void TCWSendThread::Execute() {
         if (!error)
             error = std::current_exception();
     }
-    Slot.Release(this);
     if (error)
         std::rethrow_exception(error); // reported by the thread's entry
+}
+
+void TCWSendThread::DoTerminate() {
+    Slot.Release(this);
+    TThread::DoTerminate();
 }
 
 void TCWSendThread::Keying() {
@@ -196,8 +202,8 @@ void TCWSendThread::Keying() {
 }
 
 void TCWSendThread::ChangeSpeed() {
-    // At least 1 character per minute: 6000 is divided by the speed.
-    const auto speed = std::max<std::int64_t>(1, std::int64_t{CWSpeed} + UpDownSpeed);
+    const auto speed =
+        std::clamp<std::int64_t>(std::int64_t{CWSpeed} + UpDownSpeed, MinCWSpeed, MaxCWSpeed);
     FDotLength = static_cast<std::int32_t>(6000 / speed);
     FDashLength = RoundMs(FDotLength * DashLength);
     FDashDotDelay = RoundMs(FDotLength * DashDotDelay);
@@ -254,8 +260,6 @@ void TCWSendThread::ReadyToRx() {
 
 void TCWSendThread::KeyElement(std::int32_t ms) {
     CWData.SetLevel(true);
-    // An element that starts late still gets its whole length.
-    CatchUp();
     CWSleep(ms);
     CWData.SetLevel(false);
 }
@@ -290,7 +294,9 @@ void TCWSendThread::CWSleep(std::int32_t MSec) {
     if (MSec <= 0)
         return;
     // Each sleep ends a fixed time after the previous deadline, not after
-    // "now": the time spent switching the line never adds up.
+    // "now": the time spent switching the line never adds up. An interval
+    // that starts late (a stall, a late wake-up) still gets its whole length.
+    CatchUp();
     Deadline += MSec * NsPerMs;
     Clock.SleepUntilNs(Deadline, true);
 }

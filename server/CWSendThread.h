@@ -112,17 +112,32 @@ public:
 
     // Speed requested by the speed command; taken over at the next letter gap.
     std::atomic<std::int32_t> NewCWSpeed;
+    // The ratios, brought into the ranges of the keyboard program's boxes.
     const double DashLength;
     const double DashDotDelay;
     const double LetterDelay;
 
-    // An element that starts more than this behind the timeline starts a new
-    // timeline at its own start, so lateness stretches the gap before it and
-    // never shortens the element.
+    // Bounds of what is keyed, whatever a command or an in-band mark asks for:
+    // the effective speed (after marks and '<'/'>' steps) in characters per
+    // minute, and the ratios in dots. With them every element and gap lasts
+    // between 6 ms and 2 s, so a stop is carried out within one bounded
+    // element and its gap.
+    static constexpr std::int32_t MinCWSpeed = 30;
+    static constexpr std::int32_t MaxCWSpeed = 1000;
+    static constexpr double MinDashLength = 3.0, MaxDashLength = 5.0;
+    static constexpr double MinDashDotDelay = 1.0, MaxDashDotDelay = 3.0;
+    static constexpr double MinLetterDelay = 2.0, MaxLetterDelay = 10.0;
+
+    // An element or gap that starts more than this behind the timeline starts
+    // a new timeline at its own start, so lateness stretches what came before
+    // and never shortens what follows.
     static constexpr std::int64_t LateToleranceNs = 1000000;
 
 protected:
     void Execute() override;
+    // Clears the radio's variable however the thread ends, also when a stop
+    // came before the thread ran at all.
+    void DoTerminate() override;
 
 private:
     void Keying();

@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/ModulePath.h"
+#include "platform/RuntimeDir.h"
 #include "platform/ThreadQueue.h"
 #include "server/EndSignals.h"
 #include "server/OmniRigUnit.h"
@@ -14,7 +15,9 @@
 #include <exception>
 #include <mutex>
 #include <stdexcept>
+#include <sys/eventfd.h>
 #include <typeinfo>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -42,6 +45,13 @@ RadioState& Radio2 = *new RadioState(2);
 std::mutex& KeyingLock = *new std::mutex;
 // Set at the end of the process: nothing starts keying or switches a line on.
 std::atomic<bool> KeyingClosed{false};
+
+// The message loop's second way out, for when WM_QUIT cannot be posted.
+// Never closed: a late command may still signal it while the process ends.
+int QuitEvent() {
+    static const int event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return event;
+}
 
 bool IsSerial(TCWPTTPortType type) {
     return type == cwpttCOMPort || type == cwpttRadioPort;
@@ -159,6 +169,25 @@ void CloseKeying() {
     StopCWSend(CWSendThread2, CWLine2);
 }
 
+void RequestQuit() {
+    if (PostThreadMessage(WorkThreadID.load(), WM_QUIT, 0, 0))
+        return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(QuitEvent(), &one, sizeof one);
+}
+
+void RunMessageLoop() {
+    for (;;) {
+        Message msg;
+        // No windows: a message other than WM_QUIT has nothing to go to.
+        while (PeekMessage(msg, PM_REMOVE))
+            if (msg.message == WM_QUIT)
+                return;
+        if (WaitForAny({ThreadQueueHandle(), QuitEvent()}, INFINITE) != WAIT_OBJECT_0)
+            return; // the quit event, or no usable queue
+    }
+}
+
 std::string MutexNameFromPath(std::string_view programPath) {
     std::string name(programPath.substr(0, programPath.rfind('/') + 1));
     std::erase(name, ':');
@@ -168,8 +197,13 @@ std::string MutexNameFromPath(std::string_view programPath) {
 
 bool IsCopyRun(const std::string& MutexName) {
     // The mutex lives in the user's own runtime folder, so only this user's
-    // copies can see or hold it.
+    // copies can see or hold it. Without it no copy could be told from
+    // another: the program does not run then.
     AppMutex = std::make_unique<NamedMutex>(MUTEX_GLOBAL + MutexName + ".MoxMutex");
+    if (!AppMutex->valid())
+        throw std::runtime_error("The single-instance lock " + MutexName +
+                                 ".MoxMutex cannot be opened: its file in " + RuntimeDir() +
+                                 " is not a file of ours. Remove it and start again.");
     return AppMutex->alreadyExisted();
 }
 
@@ -185,6 +219,9 @@ void Init() {
     Message message;
     PeekMessage(message, PM_NOREMOVE);
     WorkThreadID = GetCurrentThreadId();
+    // A quit requested in an earlier run of this process is over.
+    std::uint64_t pending = 0;
+    [[maybe_unused]] const auto n = ::read(QuitEvent(), &pending, sizeof pending);
 
     // The broker comes first: the keyboard program hands its port over as soon
     // as it finds this process.
@@ -194,6 +231,10 @@ void Init() {
     // program sees this end, a chunk it writes is never wiped out by start-up.
     OpenCharBuffer(ID);
     KeymoxsvcServerIPCClient = TIPCClientMox::Create(ID);
+    if (!KeymoxsvcServerIPCClient->Usable())
+        throw std::runtime_error("The command channel " + ID +
+                                 " cannot be opened: one of its files in " + RuntimeDir() +
+                                 " is not a file of ours. Remove it and start again.");
 
     // The read event is set once the buffer is in place, so no command runs
     // against a half-made buffer; commands written meanwhile wait in the
@@ -247,8 +288,10 @@ int KeymoxdMain() {
     // An end signal ends the message loop as "QUIT" does; it is posted once
     // the main thread has its queue.
     const EndSignalWatcher signals([] {
-        const std::uint32_t main = WorkThreadID.load();
-        return main != 0 && PostThreadMessage(main, WM_QUIT, 0, 0);
+        if (WorkThreadID.load() == 0)
+            return false;
+        RequestQuit();
+        return true;
     });
     {
         const ProcessEnd end(exitCode);
@@ -259,11 +302,7 @@ int KeymoxdMain() {
                 exitCode = 1;
             } else {
                 Init();
-                Message msg;
-                int bRet;
-                // No windows: a message other than WM_QUIT has nothing to go to.
-                while ((bRet = GetMessage(msg)) != 0 && bRet != -1) {
-                }
+                RunMessageLoop();
             }
         } catch (...) {
             ReportEscapedException();

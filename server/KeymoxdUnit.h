@@ -73,11 +73,20 @@ void StartKeying(CWSendThreadSlot& slot, CWLine& line, std::int32_t CWSpeed, dou
 // and both lines are off.
 void CloseKeying();
 
+// Ends the main thread's message loop: posts WM_QUIT to it, and where that
+// fails (its queue cannot be reached) signals the loop's quit event, so the
+// program ends either way. Any thread may call it.
+void RequestQuit();
+// The main thread's message loop: returns on WM_QUIT, on RequestQuit, or when
+// the thread has no usable queue.
+void RunMessageLoop();
+
 // The single-instance mutex's name part for a program path: the folder with
 // its trailing '/', every ':' removed and every '/' made '_', then "Keymoxd".
 std::string MutexNameFromPath(std::string_view programPath);
 
 // Creates or opens the single-instance mutex; true when it existed already.
+// Throws std::runtime_error when the mutex cannot be opened.
 bool IsCopyRun(const std::string& MutexName);
 // Releases and closes the single-instance mutex.
 void CloseRunFlag();

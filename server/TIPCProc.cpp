@@ -2,7 +2,6 @@
 
 #include "Utils/TextForms.h"
 #include "platform/Codec1251.h"
-#include "platform/ThreadQueue.h"
 #include "server/KeymoxdUnit.h"
 
 #include <algorithm>
@@ -61,7 +60,7 @@ void SetupComPort(const std::vector<std::string>& f) {
         return; // the keyboard program always sends numbers: a garbled line is ignored
     // The descriptor's number in this process; only one the broker received counts.
     int fd = static_cast<std::int32_t>(static_cast<std::uint32_t>(*handle));
-    if (!PortBroker || !PortBroker->Holds(fd))
+    if (!PortBroker || !PortBroker->Claim(fd))
         fd = -1;
     TCWPTTData& data = RadioOf(f[1]).Data;
     std::lock_guard lock(data.Lock);
@@ -180,7 +179,7 @@ bool ExecuteCommand(TIPCCustomMox& Sender, const std::string& Line) {
     if (Line == "QUIT") {
         // Ends the main thread's message loop; text arriving later stays unread.
         Sender.SetOnReadEvent(nullptr);
-        platform::PostThreadMessage(WorkThreadID.load(), platform::WM_QUIT, 0, 0);
+        RequestQuit();
         return false;
     }
     if (Line.starts_with("SETUPCOMPORT#")) {

@@ -193,6 +193,15 @@ TEST(TextForms, FontTextAppliesTheFieldsGiven) {
     EXPECT_EQ(font.Pitch, Vcl::fpDefault);
     EXPECT_EQ(font.Color, clRed);
 
+    // A size of 0 keeps the current one; a negative size is a height in pixels
+    // and comes back as it was written.
+    font = base;
+    TextToFont(u"Arial,0"_s, font);
+    EXPECT_EQ(font.Size(), 8);
+    TextToFont(u"Arial,-13"_s, font);
+    EXPECT_EQ(font.Font.pixelSize(), 13);
+    EXPECT_EQ(FontToText(font), u"Arial,-13,B,0,clRed,1"_s);
+
     // A colour that does not convert throws, the fields before it applied.
     font = base;
     EXPECT_THROW(TextToFont(u"Arial,14,,1,noColour,1"_s, font), EConvertError);

@@ -2,6 +2,7 @@
 
 #include "Utils/Utils_Wait_Functions.h"
 #include "platform/MessageBox.h"
+#include "platform/NamedMutex.h"
 #include "platform/RegisteredMessage.h"
 #include "platform/RuntimeDir.h"
 #include "platform/ThreadQueue.h"
@@ -179,6 +180,25 @@ TEST(WriteString, NeverPassesTheMappingAndDropsTextWhole) {
     writer.join();
     EXPECT_TRUE(written);
     EXPECT_EQ(c.client->ReadString(), "tail\n");
+}
+
+TEST(ReadEvent, TextWrittenWhileTheReaderCouldNotTakeTheMutexIsReadWithoutAnotherWrite) {
+    Channel c;
+    EventLog events;
+    c.client->SetOnReadEvent([&](TIPCCustomMox& end) {
+        if (std::string text = end.ReadString(); !text.empty())
+            events.add(std::move(text));
+    });
+    ASSERT_TRUE(c.connected());
+    {
+        // A writer that keeps the mutex past the reader's wait, its text already in place.
+        NamedMutex mutex(c.name + ".MoxMutexWrite");
+        NamedMutexLock held(mutex, IPC_WAIT_MS);
+        ASSERT_TRUE(held.owned());
+        ASSERT_TRUE(c.server->WriteString("CW_ON1\n"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(IPC_WAIT_MS + 300));
+    }
+    EXPECT_EQ(events.waitFor(1), std::vector<std::string>{"CW_ON1\n"});
 }
 
 TEST(ReadEvent, AnExceptionIsReportedAndTheReaderGoesOn) {

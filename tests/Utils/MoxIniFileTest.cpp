@@ -17,9 +17,14 @@ namespace {
 
 const std::string kHyphens = ";" + std::string(59, '-');
 
-// The saved file without its three header lines, after checking them.
+const std::string kUtf8Mark = "\xEF\xBB\xBF";
+
+// The saved file without its three header lines (and the UTF-8 mark of a
+// file beyond ASCII), after checking them.
 std::string bodyOf(const std::string& file) {
-    const std::string bytes = readBytes(file);
+    std::string bytes = readBytes(file);
+    if (bytes.starts_with(kUtf8Mark))
+        bytes.erase(0, kUtf8Mark.size());
     const std::string first = kHyphens + "\r\n; Created at ";
     EXPECT_EQ(bytes.substr(0, first.size()), first);
     const std::size_t third = bytes.find(kHyphens + "\r\n", first.size());
@@ -100,6 +105,23 @@ TEST(MoxIniFile, ReadsByteOrderMarksAndOlderFilesAndWritesUtf8) {
         EXPECT_EQ(ini.ReadString(u"S"_s, u"K"_s, u"-"_s), u"Привет"_s) << c.name;
         ini.SaveIniFile();
         EXPECT_EQ(bodyOf(file), "\r\n[S]\r\nK=Привет\r\n") << c.name;
+    }
+}
+
+TEST(MoxIniFile, MarksAFileAsUtf8OnlyWhenItHoldsMoreThanAscii) {
+    for (const char* value : {"Привет", "plain"}) {
+        SCOPED_TRACE(value);
+        TempFolder dir;
+        const std::string file = dir / "Keymox.ini";
+        {
+            TMoxIniFile ini(QString::fromUtf8(file));
+            ini.WriteString(u"S"_s, u"K"_s, QString::fromUtf8(value));
+        }
+        const bool ascii = std::string(value) == "plain";
+        EXPECT_EQ(readBytes(file).starts_with(kUtf8Mark), !ascii);
+        EXPECT_EQ(bodyOf(file), "\r\n[S]\r\nK=" + std::string(value) + "\r\n");
+        EXPECT_EQ(TMoxIniFile(QString::fromUtf8(file)).ReadString(u"S"_s, u"K"_s, u"-"_s),
+                  QString::fromUtf8(value));
     }
 }
 

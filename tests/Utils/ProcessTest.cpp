@@ -1,10 +1,13 @@
+#include "Utils/InterProcessCommunicationUnit.h"
 #include "Utils/Utils.h"
 #include "Utils/Utils_Admin.h"
 #include "Utils/Utils_Handle.h"
 #include "Utils/Utils_Run.h"
+#include "Utils/Utils_Wait_Functions.h"
 
 #include "platform/ModulePath.h"
 #include "platform/Process.h"
+#include "platform/RuntimeDir.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/TempFolder.h"
 
@@ -98,6 +101,48 @@ TEST(Process, RunFilePassesParametersAndFolderWithoutAShell) {
               0u);
     EXPECT_EQ(readBytes(dir / "out"), "a|b c|$HOME;true||" + dir.path().string() + "\neof\n");
     EXPECT_TRUE(log.shown.empty());
+}
+
+TEST(Process, RunFileServesSynchronizedCallsWhileItWaits) {
+    TempFolder dir;
+    MessageLog log;
+    const std::string script = dir / "waits.sh";
+    // The program ends once a worker's synchronized call has run on this thread.
+    writeBytes(script, "#!/bin/sh\nwhile [ ! -e flag ]; do sleep 0.02; done\n");
+    ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+    std::thread worker(
+        [&] { platform::TThread::Synchronize([&] { writeBytes(dir / "flag", ""); }); });
+    const std::uint64_t start = platform::TickCount();
+    EXPECT_EQ(RunFile(script, "", true, 20000, false, 0, false, SW_HIDE, dir.path().string()), 0u);
+    EXPECT_LT(platform::TickCount() - start, 15000u) << "the program ended: the call was served";
+    platform::TThread::CheckSynchronize(); // lets a worker that was not served go
+    worker.join();
+    EXPECT_TRUE(log.shown.empty());
+}
+
+TEST(Process, TheKeyingServersOutputGoesToItsLogInTheRuntimeFolder) {
+    TempFolder dir;
+    MessageLog log;
+    const std::string server = dir / "Keymoxd";
+    writeBytes(server, "#!/bin/sh\necho \"out $1\"; echo err >&2; read x || echo eof\n");
+    ASSERT_EQ(chmod(server.c_str(), 0700), 0);
+    const std::string logFile = KeyingServerLogPath(server);
+    EXPECT_EQ(logFile, platform::RuntimeDir() + ChannelIDFromPath(server) + ".log");
+    writeBytes(logFile, "an earlier run's messages, longer than this one's\n");
+    const auto logOf = [&](const char* param) {
+        const std::uint32_t pid = RunKeyingServer(server, param);
+        EXPECT_NE(pid, 0u);
+        platform::PidFd(static_cast<pid_t>(pid)).waitEnded(10000);
+        WaitForCondition(5000, [&] { return readBytes(logFile).ends_with("eof\n"); });
+        return readBytes(logFile);
+    };
+    EXPECT_EQ(logOf("first"), "out first\nerr\neof\n") << "the log holds the latest start";
+    EXPECT_EQ(logOf("second"), "out second\nerr\neof\n");
+    struct stat st {};
+    ASSERT_EQ(stat(logFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(log.shown.empty());
+    std::filesystem::remove(logFile);
 }
 
 TEST(Process, RunFileReportsWhatCannotStart) {

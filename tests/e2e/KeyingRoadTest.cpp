@@ -207,3 +207,29 @@ TEST(KeyingRoad, AHandOverWithoutAServerGivesNoPort) {
     EXPECT_EQ(link.DuplicateHandle(-1, false, 100), -1);
     EXPECT_FALSE(link.CloseDuplicateHandle(-1));
 }
+
+TEST(KeyingRoad, AStopRightAfterAStartLeavesTheRadioReadyToKey) {
+    KeymoxdCopy copy;
+    copy.AddFile(INPOUT_MEMORY, "libinpout32.so");
+    TKeymoxsvcLink keyboard(copy.Folder());
+    Load(keyboard);
+    const pid_t pid = copy.Start();
+    ASSERT_TRUE(Connected(keyboard));
+    keyboard.SendCommandToKeymoxsvc("SETUPLPT#1#LPT1#17");
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Tune or ESC right after a start: start and stop in one write, or in two.
+        if (round % 2 == 0) {
+            keyboard.SendCommandToKeymoxsvc(kStart300 + "0\nSTOPCW1");
+        } else {
+            keyboard.SendCommandToKeymoxsvc(kStart300 + "0");
+            keyboard.SendCommandToKeymoxsvc("STOPCW1");
+        }
+        keyboard.SendCommandToKeymoxsvc(kStart300 + "0");
+        ASSERT_TRUE(Feed(keyboard, {"E", kEnd}));
+        ASSERT_TRUE(WaitReady(keyboard)) << "the radio keys again";
+        EndTransmission(keyboard);
+    }
+    keyboard.SendCommandToKeymoxsvc("QUIT");
+    EXPECT_EQ(copy.WaitExit(pid), 0);
+}

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 
 using namespace e2e;
 using namespace platform;
@@ -170,4 +172,69 @@ TEST(Keymoxd, AnEscapedErrorIsOneConsoleLine) {
     EXPECT_TRUE(line.starts_with("platform::RuntimeDirError: ")) << line;
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
     fs::remove_all(unsafe);
+}
+
+TEST(Keymoxd, QuitEndsItEvenWhenItsQueueCannotBeReached) {
+    KeymoxdCopy copy;
+    const std::shared_ptr<TIPCServerMox> server = TIPCServerMox::Create(copy.ID());
+    const pid_t pid = copy.Start();
+    ASSERT_TRUE(Connected(server));
+    // The main thread's queue is gone from the runtime folder: WM_QUIT cannot be posted.
+    ASSERT_EQ(::unlink((platform::RuntimeDir() + "q." + std::to_string(pid)).c_str()), 0);
+    ASSERT_TRUE(server->WriteString("QUIT\n"));
+    EXPECT_EQ(copy.WaitExit(pid), 0);
+}
+
+TEST(Keymoxd, ObjectsPlantedAtItsNamesStopItWithAMessage) {
+    const std::string target = (fs::temp_directory_path() / testsupport::UniqueName("target"));
+    std::ofstream(target) << "keep me";
+    const struct {
+        const char* what;
+        const char* object;
+        std::function<int(const std::string&)> plant;
+    } cases[] = {
+        {"a FIFO at the single-instance lock", "mtx.%.MoxMutex",
+         [](const std::string& at) { return ::mkfifo(at.c_str(), 0600); }},
+        {"a symbolic link at the single-instance lock", "mtx.%.MoxMutex",
+         [&](const std::string& at) { return ::symlink(target.c_str(), at.c_str()); }},
+        {"a hard link at the command channel", "map.%.MoxWriteMapFile",
+         [&](const std::string& at) { return ::link(target.c_str(), at.c_str()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeymoxdCopy copy;
+        std::string file = c.object;
+        file.replace(file.find('%'), 1, copy.ID());
+        ASSERT_EQ(c.plant(RuntimeDir() + file), 0);
+        const pid_t pid = copy.Start();
+        EXPECT_EQ(copy.WaitExit(pid), 1) << "it never runs without its own objects";
+        EXPECT_NE(copy.Output(0).find("cannot be opened"), std::string::npos) << copy.Output(0);
+        fs::remove(RuntimeDir() + file);
+    }
+    std::ifstream in(target);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "keep me") << "nothing was written through a link";
+    fs::remove(target);
+}
+
+TEST(Keymoxd, WhatAKilledCopyLeftBehindGoesAtTheNextStart) {
+    KeymoxdCopy copy;
+    auto server = TIPCServerMox::Create(copy.ID());
+    const pid_t killed = copy.Start();
+    ASSERT_TRUE(Connected(server));
+    const std::string broker = RuntimeDir() + "broker." + std::to_string(killed);
+    const std::string queue = RuntimeDir() + "q." + std::to_string(killed);
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return fs::exists(broker); }));
+    ASSERT_TRUE(fs::exists(queue));
+    copy.Kill(killed);
+    ASSERT_TRUE(fs::exists(broker)) << "a killed program removes nothing itself";
+
+    server = TIPCServerMox::Create(copy.ID());
+    const pid_t again = copy.Start();
+    ASSERT_TRUE(Connected(server));
+    EXPECT_FALSE(fs::exists(broker));
+    EXPECT_FALSE(fs::exists(queue));
+    EXPECT_TRUE(server->WriteString("QUIT\n"));
+    EXPECT_EQ(copy.WaitExit(again), 0);
 }

@@ -27,7 +27,7 @@ pid_t Running(const std::string& Path) {
 // Starts Path directly, as a server left from an earlier run would be.
 pid_t StartLeftOver(const std::string& Path) {
     int Error = 0;
-    const pid_t Pid = platform::SpawnProcess(Path, {}, "", &Error);
+    const pid_t Pid = platform::SpawnProcess(Path, {}, "", Error);
     platform::ReapInBackground(Pid);
     [[maybe_unused]] const bool Started =
         QTest::qWaitFor([&] { return Running(Path) == Pid; }, 10000);
@@ -113,7 +113,8 @@ TEST_F(CWFormTest, AKeymoxdLeftRunningFromThisFolderIsReplacedOneFromElsewhereLe
     EXPECT_NE(Started, 0);
     EXPECT_NE(Started, LeftOver);
     EXPECT_FALSE(OtherProcess.ended());
-    OtherProcess.sendSignal(SIGKILL);
+    int Error = 0;
+    EXPECT_TRUE(OtherProcess.sendSignal(SIGKILL, Error)) << Error;
 }
 
 TEST_F(CWFormTest, WithoutKeymoxdTheOperatorIsToldAndTheFormStillWorks) {

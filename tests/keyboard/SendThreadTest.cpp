@@ -128,7 +128,7 @@ TEST_F(TxFixture, TheEndOfTheTextEndsTheTransmissionWithPttAroundIt) {
     EXPECT_FALSE(port.On());
     EXPECT_GE(offAt - replyAt, view.RXDelayMs) << "the RX delay before PTT off";
     EXPECT_EQ(view.TxShown, (std::vector<bool>{true, false}));
-    std::optional<std::string> left = keyer.Read(CWBuffer::ServerWaitMs);
+    std::optional<std::string> left = keyer.read(CWBuffer::ServerWaitMs);
     EXPECT_EQ(left, std::optional<std::string>("")) << "the buffer is emptied";
 }
 
@@ -141,7 +141,7 @@ TEST_F(TxFixture, TxOffMidTextStopsAtOnce) {
     }));
     EXPECT_EQ(chunks, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(link.Lines(), (std::vector<std::string>{StartLine, "STOPCW1"}));
-    EXPECT_EQ(keyer.Read(CWBuffer::ServerWaitMs), std::optional<std::string>(""));
+    EXPECT_EQ(keyer.read(CWBuffer::ServerWaitMs), std::optional<std::string>(""));
     EXPECT_EQ(tx.TxPosition(), 2) << "the rest stays unsent";
     EXPECT_EQ(tx.GetCharThread(), nullptr);
 }
@@ -153,7 +153,7 @@ TEST_F(TxFixture, PauseKeysWhatIsMarkedSentThenEnds) {
         SCOPED_TRACE(afterFetch ? "pause found after a fetch" : "pause between fetches");
         chunks.clear();
         replied = false;
-        keyer.Clear(CWBuffer::ServerWaitMs);
+        keyer.clear(CWBuffer::ServerWaitMs);
         view.OnMarkForward = {};
         SetText(u"ABCDEF"_s);
         if (afterFetch) {
@@ -195,7 +195,7 @@ TEST_F(TxFixture, SkippedBufferAccessesLoseNothing) {
 }
 
 TEST_F(TxFixture, AStaleReplyDoesNotEndANewTransmission) {
-    keyer.WriteReady(CWBuffer::ServerWaitMs);
+    keyer.writeReady(CWBuffer::ServerWaitMs);
     SetText(u"AB[RX]"_s);
     tx.SetTxOn(true);
     ASSERT_TRUE(Key());

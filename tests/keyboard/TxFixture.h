@@ -49,7 +49,7 @@ public:
         Commands_.push_back({command, Ptt()});
     }
     std::optional<std::string> KeymoxsvcReadFromMapFile() override {
-        std::optional<std::string> text = Buffer.Read(CWBuffer::KeyboardWaitMs);
+        std::optional<std::string> text = Buffer.read(CWBuffer::KeyboardWaitMs);
         // The mutex wait timing out while the server still holds a chunk.
         if (text && !text->empty() && SkipReadsWhileHeld > 0) {
             --SkipReadsWhileHeld;
@@ -62,9 +62,9 @@ public:
             --SkipWrites;
             return false;
         }
-        return Buffer.Write(text, CWBuffer::KeyboardWaitMs);
+        return Buffer.write(text, CWBuffer::KeyboardWaitMs);
     }
-    bool ClearTXBuffer() override { return Buffer.Clear(CWBuffer::KeyboardWaitMs); }
+    bool ClearTXBuffer() override { return Buffer.clear(CWBuffer::KeyboardWaitMs); }
 
     std::vector<Command> Commands() const {
         std::lock_guard lock(Lock);
@@ -184,16 +184,16 @@ protected:
             // The server reads the buffer only once its keying was started.
             if (!KeyingStarted())
                 return false;
-            const std::optional<std::string> text = keyer.Read(CWBuffer::ServerWaitMs);
+            const std::optional<std::string> text = keyer.read(CWBuffer::ServerWaitMs);
             if (!text || text->empty() || (replied && *text == CWBuffer::ReadyReply))
                 return false;
             chunks.push_back(*text);
             marks.push_back(tx.TxPosition());
             if (text->find(CWBuffer::EndMark) != std::string::npos) {
-                keyer.WriteReady(CWBuffer::ServerWaitMs);
+                keyer.writeReady(CWBuffer::ServerWaitMs);
                 replied = true;
             } else {
-                keyer.Clear(CWBuffer::ServerWaitMs);
+                keyer.clear(CWBuffer::ServerWaitMs);
             }
             if (afterChunk)
                 afterChunk(chunks.size());

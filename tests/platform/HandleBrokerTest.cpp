@@ -1,9 +1,13 @@
 #include "tests/support/TestSupport.h"
 
 #include "platform/HandleBroker.h"
+#include "platform/RuntimeDir.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <set>
+#include <sys/stat.h>
 
 using namespace platform;
 using namespace testsupport;
@@ -43,6 +47,14 @@ TEST(HandleBroker, HandsADescriptorOverAndTakesItBack) {
     EXPECT_FALSE(broker.Holds(remote));
 }
 
+TEST(HandleBroker, ItsSocketIsTheUsersAlone) {
+    HandleBroker broker;
+    struct stat st {};
+    ASSERT_EQ(::stat((RuntimeDir() + "broker." + std::to_string(::getpid())).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST(HandleBroker, RefusesNumbersItNeverReceived) {
     HandleBroker broker;
     UniqueFd mine(::open("/dev/null", O_RDWR | O_CLOEXEC));
@@ -62,4 +74,25 @@ TEST(HandleBroker, SameProcessRoundTripKeepsTheOpenFile) {
     EXPECT_TRUE(sameOpenFile(file.get(), remote));
     EXPECT_TRUE(broker.Close(remote));
     EXPECT_FALSE(broker.Close(remote));
+}
+
+TEST(HandleBroker, APeerCannotFillTheTableWithUnclaimedDescriptors) {
+    HandleBroker broker;
+    UniqueFd file(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    const int claimed = DuplicateHandleToProcess(::getpid(), file.get(), false);
+    ASSERT_TRUE(broker.Claim(claimed));
+    std::set<int> unclaimed; // numbers of closed descriptors are taken again
+    int latest = -1;
+    for (int i = 0; i < 50; ++i) {
+        latest = DuplicateHandleToProcess(::getpid(), file.get(), false);
+        ASSERT_GE(latest, 0) << "a hand-over past the cap makes room";
+        unclaimed.insert(latest);
+    }
+    const auto held =
+        std::count_if(unclaimed.begin(), unclaimed.end(), [&](int fd) { return broker.Holds(fd); });
+    EXPECT_GE(held, 1);
+    EXPECT_LE(held, static_cast<long>(HandleBroker::MaxUnclaimedPerPeer));
+    EXPECT_TRUE(broker.Holds(latest)) << "the latest hand-over is kept";
+    EXPECT_TRUE(broker.Holds(claimed)) << "a descriptor in use is never closed to make room";
+    EXPECT_FALSE(broker.Claim(file.get()));
 }

@@ -5,10 +5,16 @@
 #include "platform/RegisteredMessage.h"
 #include "platform/RuntimeDir.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <vector>
 
@@ -216,4 +222,104 @@ TEST(RegisteredMessage, SameNameSameIdInEveryProcess) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(RegisterWindowMessage(upper), nameId);
     EXPECT_EQ(RegisterWindowMessage(""), 0u);
+}
+
+TEST(NamedObject, RefusesAnythingButItsOwnRegularFile) {
+    const std::string target = std::filesystem::temp_directory_path() / UniqueName("target");
+    std::ofstream(target) << "keep me";
+    const struct {
+        const char* what;
+        std::function<int(const std::string&)> plant;
+    } cases[] = {
+        {"symbolic link",
+         [&](const std::string& at) { return ::symlink(target.c_str(), at.c_str()); }},
+        {"hard link", [&](const std::string& at) { return ::link(target.c_str(), at.c_str()); }},
+        {"FIFO", [](const std::string& at) { return ::mkfifo(at.c_str(), 0600); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = UniqueName("planted");
+        const std::string map = RuntimeDir() + "map." + ObjectFileName(name);
+        const std::string mutex = RuntimeDir() + "mtx." + ObjectFileName(name);
+        ASSERT_EQ(c.plant(map), 0);
+        ASSERT_EQ(c.plant(mutex), 0);
+        EXPECT_FALSE(NamedMapping(name, 256, Mode::OpenOrCreate).valid());
+        EXPECT_FALSE(NamedMutex(name).valid());
+        std::filesystem::remove(map);
+        std::filesystem::remove(mutex);
+    }
+    std::ifstream in(target);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "keep me") << "nothing was written through a link";
+    std::filesystem::remove(target);
+}
+
+TEST(RuntimeDir, TestsRunInARuntimeFolderOfTheirOwn) {
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    ASSERT_NE(xdg, nullptr);
+    EXPECT_NE(std::string(xdg).find("keymox-test-run-"), std::string::npos);
+    EXPECT_EQ(RuntimeDir(), std::string(xdg) + "/keymox/");
+}
+
+TEST(RuntimeDir, WhatDeadProcessesLeftIsRemovedAndNothingElse) {
+    const std::string dir = std::filesystem::temp_directory_path() / (UniqueName("stale") + "/");
+    CheckRuntimeDir(dir);
+    const pid_t gone = Fork([] { return 0; });
+    Join(gone);
+    const std::string self = std::to_string(::getpid());
+    const std::string dead = std::to_string(gone);
+    const auto socketAt = [&](const std::string& name) {
+        const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, (dir + name).c_str(), sizeof addr.sun_path - 1);
+        EXPECT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+        ::close(s);
+    };
+    const auto fifoAt = [&](const std::string& name) {
+        EXPECT_EQ(::mkfifo((dir + name).c_str(), 0600), 0);
+    };
+    socketAt("broker." + dead);
+    fifoAt("q." + dead);
+    socketAt("broker." + self);
+    fifoAt("q." + self);
+    fifoAt("q." + dead + "x");
+    std::ofstream(dir + "map.q." + dead) << "";
+    fifoAt("broker.1" + dead); // not a socket
+
+    RemoveStaleEntries(dir);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> kept = {".lock",         "broker." + self,  "broker.1" + dead,
+                                     "map.q." + dead, "q." + dead + "x", "q." + self};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(left, kept);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(RuntimeDir, AFolderSomeoneElseMadeIsPassedOverForOneInTheUsersCache) {
+    const std::string base = std::filesystem::temp_directory_path() / UniqueName("fallback");
+    const std::string shared = base + "/keymox-0/";
+    const std::string fallback = base + "/home/.cache/keymox-runtime/";
+    std::filesystem::create_directories(shared);
+    EXPECT_EQ(ChooseRuntimeDir(shared, fallback), shared);
+
+    ::chmod(shared.c_str(), 0777); // made by another user for everyone
+    EXPECT_EQ(ChooseRuntimeDir(shared, fallback), fallback);
+    struct stat st {};
+    ASSERT_EQ(::stat(fallback.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_THROW(ChooseRuntimeDir(shared, ""), RuntimeDirError);
+    std::filesystem::remove_all(base);
+
+    // The cache folder is $XDG_CACHE_HOME, else ~/.cache. (Each test runs in a
+    // process of its own: the environment changed here goes with it.)
+    ::unsetenv("XDG_CACHE_HOME");
+    ::setenv("HOME", "/home/op", 1);
+    EXPECT_EQ(FallbackRuntimeDir(), "/home/op/.cache/keymox-runtime/");
+    ::setenv("XDG_CACHE_HOME", "/var/cache/op", 1);
+    EXPECT_EQ(FallbackRuntimeDir(), "/var/cache/op/keymox-runtime/");
 }

@@ -3,6 +3,8 @@
 #include "Utils/CWBuffer.h"
 
 #include <gtest/gtest.h>
+#include <random>
+#include <sstream>
 #include <thread>
 
 using namespace keyingtest;
@@ -73,7 +75,7 @@ TEST(KeyingTiming, KeysLettersMarksAndMendedFaults) {
          100,
          {},
          "-60 +60 -60 +60 -60 +60 -60 +180 -60 +60 -60 +180 -240"},
-        {"ratios round half to even", {"A", E}, 120, {1.03, 1.01, 3.0}, "+50 -50 +52 -150"},
+        {"ratios round half to even", {"A", E}, 240, {3.5, 1.5, 2.5}, "+25 -38 +88 -62"},
         {"'<' '<' '>' leave +25", {"<<>E", E}, 100, {}, "+48 -144"},
         {"'<<' before T: +50", {"<<T", E}, 100, {}, "+120 -120"},
         {"speed mark 120 before A", {Speed("120") + "A", E}, 100, {}, "+50 -50 +150 -150"},
@@ -86,9 +88,9 @@ TEST(KeyingTiming, KeysLettersMarksAndMendedFaults) {
          "+60 -180 +50 -150"},
         {"speed mark without digits is dropped", {Speed("1x0") + "E", E}, 100, {}, "+60 -180"},
         {"negative speed mark is dropped", {Speed("-50") + "E", E}, 100, {}, "+60 -180"},
-        {"speed 0 keys at 1 cpm", {"E", E}, 0, {}, "+6000 -18000"},
-        {"offset below 0 keys at 1 cpm", {">E", E}, 25, {}, "+6000 -18000"},
-        {"a negative dash length never holds the line", {"T", E}, 100, {-3.0, 1, 3}, "-180"},
+        {"speed 0 keys at the lowest speed", {"E", E}, 0, {}, "+200 -600"},
+        {"offset below 0 keys at the lowest speed", {">E", E}, 25, {}, "+200 -600"},
+        {"a negative dash length keys the shortest dash", {"T", E}, 100, {-3.0, 1, 3}, "+180 -180"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,4 +189,153 @@ TEST_F(Keying, WithoutABufferKeysNothingUntilStopped) {
     EXPECT_FALSE(clock.ranAway);
     EXPECT_EQ(line.Waveform(kStart, line.endAt), "-50");
     ExpectEndedCleanly();
+}
+
+TEST_F(Keying, AThreadStoppedBeforeItRanFreesTheRadio) {
+    // A stop that comes between the start and the thread's first step: the
+    // thread never keys, yet its radio must not stay taken.
+    keyboard = std::make_shared<ScriptedKeyboard>(clock, std::deque<std::string>{"T", E});
+    const auto held = slot.StartIfNone([&] {
+        return platform::TThread::Create<TCWSendThread>(true, slot, line, keyboard, clock, 100, 3.0,
+                                                        1.0, 3.0);
+    });
+    ASSERT_NE(held, nullptr);
+    held->Terminate();
+    held->Start();
+    StopCWSend(slot, line);
+    EXPECT_EQ(slot.Get(), nullptr);
+    EXPECT_EQ(line.begins, 0);
+
+    EXPECT_EQ(Key({"E", E}), "+60 -180") << "the next transmission keys";
+}
+
+TEST_F(Keying, StartAndStopInQuickSuccessionNeverLeaveTheRadioTaken) {
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_NE(Start({"PARIS", E}), nullptr) << "cycle " << i;
+        StopCWSend(slot, line);
+        ASSERT_EQ(slot.Get(), nullptr) << "cycle " << i;
+        ASSERT_FALSE(line.IsOn());
+    }
+}
+
+TEST(KeyingBounds, MalformedSpeedsAndRatiosKeepEveryIntervalBounded) {
+    const std::string slower(255, '>'), faster(255, '<');
+    const struct {
+        const char* what;
+        std::string chunk;
+        std::int32_t speed;
+        Ratios ratios;
+    } cases[] = {
+        {"speed 0", "T", 0, {}},
+        {"speed 1 with the longest ratios", "A", 1, {99.99, 99.99, 99.99}},
+        {"speed far above the keyboard's", "A", 9999, {}},
+        {"negative speed", "A", -5000, {}},
+        {"ratios of 0", "A", 100, {0, 0, 0}},
+        {"255 slower steps", slower + "A", 100, {}},
+        {"255 faster steps", faster + "A", 800, {1, 1, 2}},
+        {"speed mark 000", Speed("000") + "T", 100, {}},
+        {"speed mark 999 and faster steps", Speed("999") + faster + "A", 100, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Radio radio;
+        const std::string course = radio.Key({c.chunk + " ", E}, c.speed, c.ratios);
+        std::istringstream spans(course);
+        std::string span;
+        int elements = 0;
+        while (spans >> span) {
+            const int ms = std::stoi(span.substr(1));
+            if (span[0] == '+') {
+                ++elements;
+                EXPECT_GE(ms, 6) << course;
+                EXPECT_LE(ms, 1000) << course;
+            } else {
+                // A letter gap followed by a word gap: two gaps at most in a row.
+                EXPECT_LE(ms, 4000) << course;
+            }
+        }
+        EXPECT_GE(elements, 1) << "the line was switched on: " << course;
+    }
+}
+
+TEST_F(Keying, AStopAtSpeedZeroIsCarriedOutWithinOneBoundedElement) {
+    std::thread stopper;
+    constexpr std::int64_t kStopAt = kStart + 100 * kMs; // inside the first dash
+    clock.At(kStopAt, [&] {
+        const auto keying = slot.Get();
+        stopper = std::thread([&] { StopCWSend(slot, line); });
+        while (!keying->Terminated())
+            std::this_thread::yield();
+    });
+    const auto thread = Start({"T", "T", "T", "T", E}, 0, {99.99, 99.99, 99.99});
+    thread->WaitFor();
+    stopper.join();
+    EXPECT_LE(line.endAt - kStopAt, 3000 * kMs) << "a dash and a letter gap at most";
+    EXPECT_EQ(line.Waveform(kStart, line.endAt), "+1000 -2000");
+    ExpectEndedCleanly();
+}
+
+TEST_F(Keying, AStallKeepsEveryFollowingIntervalWhole) {
+    // Stalls inside A's dot, inside the gap after it, and inside the dash.
+    const struct {
+        const char* what;
+        std::int64_t at, until;
+        const char* course;
+    } cases[] = {
+        {"in an element", 30, 500, "+500 -60 +180 -180"},
+        {"in an element gap", 80, 500, "+60 -440 +180 -180"},
+        {"in an element, past its gap", 30, 700, "+700 -60 +180 -180"},
+        {"in the last element", 200, 900, "+60 -60 +780 -180"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Radio radio;
+        radio.clock.At(kStart + c.at * kMs, [&] { radio.clock.Stall(kStart + c.until * kMs); });
+        EXPECT_EQ(radio.Key({"A", E}), c.course);
+    }
+}
+
+// A bounded random campaign on the chunk parser: chunks of marks, digits,
+// letters and arbitrary bytes, in a fixed sequence (the same seed every run),
+// are keyed to their end mark with bounded elements and the line off.
+TEST(KeyingChunks, RandomChunksAreKeyedWithBoundedElementsToTheirEnd) {
+    const std::string alphabet = "\x14\x15\x15 _|<<>>0123456789ETAN?\"\xC0\xDF\xFF\x01";
+    std::mt19937 random(19);
+    const auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::deque<std::string> chunks;
+        for (std::size_t n = 1 + pick(3); n > 0; --n) {
+            std::string chunk; // never empty: an empty buffer asks for the next chunk
+            for (std::size_t length = 1 + pick(12); length > 0; --length)
+                chunk +=
+                    pick(8) == 0 ? static_cast<char>(pick(256)) : alphabet[pick(alphabet.size())];
+            chunks.push_back(chunk);
+        }
+        chunks.push_back(E);
+        std::string trace;
+        for (const std::string& chunk : chunks)
+            for (const unsigned char c : chunk)
+                trace += std::to_string(c) + ",";
+        SCOPED_TRACE(trace);
+
+        Radio radio;
+        const auto thread = radio.Start(chunks, static_cast<std::int32_t>(pick(1200)) - 100,
+                                        {pick(2) ? 99.0 : 3.0, 1.0, pick(2) ? 0.0 : 3.0});
+        ASSERT_NE(thread, nullptr);
+        thread->WaitFor();
+        // An end mark inside a chunk ends keying there; the last chunk always has one.
+        ASSERT_FALSE(radio.clock.ranAway) << "keying stalled";
+        EXPECT_FALSE(radio.line.IsOn());
+        std::istringstream spans(radio.line.Elements());
+        std::string span;
+        while (spans >> span)
+            if (span[0] == '+') {
+                const int ms = std::stoi(span.substr(1));
+                ASSERT_GE(ms, 6);
+                ASSERT_LE(ms, 1000);
+            }
+        radio.ExpectEndedCleanly();
+    }
 }

@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <random>
 #include <unistd.h>
 
 using namespace platform;
@@ -234,3 +235,74 @@ TEST_F(Interpreter, CommandsArrivingWhileStopWaitsRunAfterItInOrder) {
 }
 
 } // namespace
+
+// A bounded random campaign: batches of real commands, garbled a little, in a
+// fixed sequence (the same seed every run), must neither crash nor hang nor
+// leave the interpreter unable to carry out the next good command.
+TEST_F(Interpreter, GarbledCommandBatchesLeaveItWorking) {
+    const std::vector<std::string> commands = {
+        "SETUPLPT#1#LPT1#2",
+        "SETUPLPT#2#LPT2#17",
+        "SETUPOMNIRIG#1#1#0",
+        "SETUPCOMPORT#1#7#0",
+        "CLOSEPORT#1",
+        "CLOSEPORT#2",
+        "STARTCW1#0100032501000300",
+        "STARTCW2#0030999999999999 3",
+        "STOPCW1",
+        "STOPCW2",
+        "SETSPEED1#0120032501000300",
+        "SETSPEED2#9999",
+        "CW_ON1",
+        "CW_OFF1",
+        "CW_ON2",
+        "CW_OFF2",
+        "QUIT",
+        "#",
+    };
+    const std::string noise = "#0123456789\r\n \x15\x14-+|<>_ABCxyz\xC0\xFF";
+    std::mt19937 random(19);
+    const auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string batch;
+        for (std::size_t lines = 1 + pick(4); lines > 0; --lines) {
+            std::string line = commands[pick(commands.size())];
+            for (std::size_t edits = pick(4); edits > 0; --edits) {
+                const std::size_t at = pick(line.size() + 1);
+                switch (pick(4)) {
+                case 0:
+                    line.insert(at, 1, noise[pick(noise.size())]);
+                    break;
+                case 1:
+                    if (at < line.size())
+                        line[at] = noise[pick(noise.size())];
+                    break;
+                case 2:
+                    if (at < line.size())
+                        line.erase(at, 1);
+                    break;
+                default:
+                    line.resize(at);
+                    break;
+                }
+            }
+            batch += line + (pick(2) == 0 ? "\n" : "\r\n");
+        }
+        SCOPED_TRACE(batch);
+        ASSERT_LE(batch.size(), IPC_MAP_SIZE - 1);
+        Run(batch);
+    }
+    Message quit;
+    while (PeekMessage(quit, PM_REMOVE)) {
+    }
+
+    // Whatever came before, the next good commands are carried out.
+    Run("STOPCW1\nSTOPCW2\nSETUPLPT#1#LPT1#2\nCW_ON1\n");
+    EXPECT_TRUE(Pin2On(kLpt1));
+    Run("STARTCW1#0300030001000300\nSTOPCW1\n");
+    EXPECT_FALSE(Pin2On(kLpt1)) << "a stop leaves the line off";
+    EXPECT_EQ(CWSendThread1.Get(), nullptr);
+    EXPECT_EQ(CWSendThread2.Get(), nullptr);
+}

@@ -51,6 +51,12 @@ public:
             action();
         }
     }
+    // The process stalls (stopped and continued): time moves on to `toNs`
+    // while the keying thread stands still. Called from an action.
+    void Stall(std::int64_t toNs) {
+        std::lock_guard lock(lock_);
+        now_ = std::max(now_, toNs);
+    }
     // Runs `action` on the sleeping thread once the clock passes `atNs`.
     void At(std::int64_t atNs, std::function<void()> action) {
         std::lock_guard lock(lock_);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 
 using namespace keymox_test;
 using ::testing::MatchesRegex;
@@ -93,6 +94,28 @@ TEST_F(PortMoxTest, ClosePortTwiceClosesOnce) {
     ClosePort(data);
     EXPECT_GE(fcntl(reused, F_GETFD), 0);
     close(reused);
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(PortMoxTest, AnOpenedSerialPortDropsItsLinesWhenItsLastHolderDies) {
+    PseudoTerminal pty;
+    // A terminal whose hang-up on close was switched off before we open it.
+    const int other = open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    termios settings{};
+    ASSERT_EQ(tcgetattr(other, &settings), 0);
+    settings.c_cflag &= ~HUPCL;
+    ASSERT_EQ(tcsetattr(other, TCSANOW, &settings), 0);
+
+    TCWPTTData data;
+    data.PortType = cwpttCOMPort;
+    data.PortName = pty.slavePath();
+    OpenPort(data);
+    ASSERT_GT(data.PortHandle, 2);
+    ASSERT_EQ(tcgetattr(data.PortHandle, &settings), 0);
+    EXPECT_NE(settings.c_cflag & HUPCL, 0u) << "RTS and DTR drop when the last descriptor closes";
+    ClosePort(data);
+    close(other);
     EXPECT_TRUE(shown.empty());
 }
 
