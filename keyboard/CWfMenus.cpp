@@ -61,6 +61,8 @@ void TCWForm::CreateMenus() {
     On(m.FontWindowMenu, &TCWForm::FontWindowMenuClick);
     On(m.ColorWindowMenu, &TCWForm::ColorWindowMenuClick);
     On(m.ColorSentTextMenu, &TCWForm::ColorSentTextMenuClick);
+    for (TMenuItem* Item : {m.InsertRXMenu, m.InsertRXCLEARMenu})
+        connect(Item, &QAction::triggered, this, [this, Item] { InsertTXMenuClick(Item); });
 
     TxWindow->SetOnKeyDown([this](TEditMox* Sender, std::uint16_t& Key, TShiftState Shift) {
         TxWindowKeyDown(Sender, Key, Shift);

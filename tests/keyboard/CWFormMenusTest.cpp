@@ -96,6 +96,14 @@ TEST_F(CWFormMenusTest, PastingInGroupsKeepsTheSentText) {
     EXPECT_EQ(TxWindow->Text(), u"CQ X"_s);
 }
 
+TEST_F(CWFormMenusTest, TheRxItemsAppendTheirMacro) {
+    Type(u"CQ "_s, u"TEST"_s);
+    TxWindow->SetTextPosition(3);
+    Item(u"InsertRXMenu"_s)->trigger();
+    Item(u"InsertRXCLEARMenu"_s)->trigger();
+    EXPECT_EQ(TxWindow->Text(), u"CQ TEST[RX][RXCLEAR]"_s);
+}
+
 TEST_F(CWFormMenusTest, DelaysThroughTheValueDialogAreKeptAndSaved) {
     const struct {
         const char* item;
