@@ -342,14 +342,9 @@ std::shared_ptr<TCWSendThread> StartCWSend(CWSendThreadSlot& slot, CWLine& line,
 
 void StopCWSend(CWSendThreadSlot& slot, CWLine& line) {
     // The thread stays in its variable until it has really ended (it clears
-    // the variable itself), so a start or a second stop meanwhile sees it.
-    if (std::shared_ptr<TCWSendThread> thread = slot.Get()) {
-        const std::shared_ptr<TCWSendThread> held = thread;
+    // the variable itself as it ends, also when it was stopped before it began),
+    // so a start or a second stop meanwhile sees it.
+    if (std::shared_ptr<TCWSendThread> thread = slot.Get())
         WaitTerminateThread(thread, platform::INFINITE);
-        // A thread stopped before it began never runs Execute, where it would
-        // clear the variable itself.
-        if (held->Finished())
-            slot.Release(held.get());
-    }
     line.SetLevel(false);
 }
