@@ -53,7 +53,8 @@ bool TKeymoxsvcLink::ConnectToExternalProgram(const std::string& FileName, const
         }
         FQuitSent = false;
         FProcess = platform::PidFd();
-        const std::uint32_t pid = RunFile(FPath, Param, false, 0, true, 0, false, SW_HIDE, "");
+        // Its standard output and error go to its log in the runtime folder.
+        const std::uint32_t pid = RunKeyingServer(FPath, Param);
         if (pid == 0) {
             platform::MessageBox("Unable to run " + FPath, "Error!", kErrorFlags);
             return false;
