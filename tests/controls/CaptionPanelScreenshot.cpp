@@ -3,6 +3,7 @@
 // the form's icon, its caption and its window buttons, and below it the
 // toolbar copy of the form's menu bar.
 #include "controls/CaptionPanelMox.h"
+#include "tests/support/QtScreenshot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,8 +37,6 @@ QIcon KeyIcon() {
 
 TEST(CaptionPanelScreenshot, ActivePanelWithButtonsAndMenuCopy) {
     ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s);
-    const char* TestDir = std::getenv("KEYMOX_TEST_DIR");
-    ASSERT_NE(TestDir, nullptr);
 
     TCaptionPanelForm Form;
     Form.setWindowTitle(u"Keymox - CW keyboard"_s);
@@ -79,22 +78,9 @@ TEST(CaptionPanelScreenshot, ActivePanelWithButtonsAndMenuCopy) {
     QCoreApplication::processEvents();
 
     // What the X server shows must be what the form drew.
-    const QImage Drawn = Form.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QImage Shown;
-    const bool Same = QTest::qWaitFor(
-        [&] {
-            Shown = Form.screen()
-                        ->grabWindow(Form.winId())
-                        .toImage()
-                        .convertToFormat(QImage::Format_RGB32);
-            return Shown == Drawn;
-        },
-        10000);
-
-    const QString Folder = QString::fromLocal8Bit(TestDir) + u"/artifacts"_s;
-    ASSERT_TRUE(QDir().mkpath(Folder));
-    ASSERT_TRUE(Shown.save(Folder + u"/caption_panel.png"_s));
-    EXPECT_TRUE(Same) << "the screen differs from the drawing";
+    const ScreenPicture Picture = GrabFromScreen(Form);
+    ASSERT_TRUE(SaveArtifact(Picture.Shown, u"caption_panel.png"_s));
+    EXPECT_TRUE(Picture.Same) << "the screen differs from the drawing";
 }
 
 } // namespace

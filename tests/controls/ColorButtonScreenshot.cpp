@@ -2,6 +2,7 @@
 // the picture as a test artefact (artifacts/color_buttons.png), so that a
 // person can see what the operator sees.
 #include "controls/ColorButtonMox.h"
+#include "tests/support/QtScreenshot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,8 +33,6 @@ QPixmap Arrow() {
 
 TEST(ColorButtonScreenshot, RowOfButtonsInTheirLooks) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    const char* TestDir = std::getenv("KEYMOX_TEST_DIR");
-    ASSERT_NE(TestDir, nullptr);
 
     struct Look {
         const char* Name;
@@ -101,22 +100,9 @@ TEST(ColorButtonScreenshot, RowOfButtonsInTheirLooks) {
     ASSERT_TRUE(Focused->hasFocus());
 
     // What the X server shows must be what the buttons drew.
-    const QImage Drawn = Row.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QImage Shown;
-    const bool Same = QTest::qWaitFor(
-        [&] {
-            Shown = Row.screen()
-                        ->grabWindow(Row.winId())
-                        .toImage()
-                        .convertToFormat(QImage::Format_RGB32);
-            return Shown == Drawn;
-        },
-        10000);
-
-    const QString Folder = QString::fromLocal8Bit(TestDir) + QStringLiteral("/artifacts");
-    ASSERT_TRUE(QDir().mkpath(Folder));
-    ASSERT_TRUE(Shown.save(Folder + QStringLiteral("/color_buttons.png")));
-    EXPECT_TRUE(Same) << "the screen differs from the drawing";
+    const ScreenPicture Picture = GrabFromScreen(Row);
+    ASSERT_TRUE(SaveArtifact(Picture.Shown, QStringLiteral("color_buttons.png")));
+    EXPECT_TRUE(Picture.Same) << "the screen differs from the drawing";
 }
 
 } // namespace

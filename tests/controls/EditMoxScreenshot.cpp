@@ -4,6 +4,7 @@
 // text and a vertical scroll bar; below, an editor without the focus,
 // shadowed, with a wide frame and its text at the bottom.
 #include "controls/EditMox.h"
+#include "tests/support/QtScreenshot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,8 +21,6 @@ namespace {
 
 TEST(EditMoxScreenshot, SentAndUnsentTextWithASelection) {
     ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s);
-    const char* TestDir = std::getenv("KEYMOX_TEST_DIR");
-    ASSERT_NE(TestDir, nullptr);
 
     QWidget Form;
     Form.setWindowTitle(u"Send window"_s);
@@ -89,9 +88,7 @@ TEST(EditMoxScreenshot, SentAndUnsentTextWithASelection) {
         },
         10000);
 
-    const QString Folder = QString::fromLocal8Bit(TestDir) + u"/artifacts"_s;
-    ASSERT_TRUE(QDir().mkpath(Folder));
-    ASSERT_TRUE(Shown.save(Folder + u"/editmox.png"_s));
+    ASSERT_TRUE(SaveArtifact(Shown, u"editmox.png"_s));
     EXPECT_TRUE(Same) << "the screen differs from the drawing";
 }
 

@@ -2,6 +2,7 @@
 // captions, colours and fonts. Drawn by a real X server and kept as a test
 // artefact (artifacts/main_window_ctrl_layer.png).
 #include "CWFormFixture.h"
+#include "tests/support/QtScreenshot.h"
 
 #include "Utils/KeyState.h"
 #include "controls/ColorButtonMox.h"
@@ -23,8 +24,6 @@ public:
 
 TEST_F(CWFormTest, MainWindowWithTheCtrlLayer) {
     ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s);
-    const char* TestDir = std::getenv("KEYMOX_TEST_DIR");
-    ASSERT_NE(TestDir, nullptr);
     {
         TMoxIniFile Ini(QString::fromStdString(Folder / "Keymox.ini"));
         const QString Section = u"CWMacros"_s;
@@ -60,21 +59,9 @@ TEST_F(CWFormTest, MainWindowWithTheCtrlLayer) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Form->Button1->Caption() == u"CQ"_s; }, 5000));
 
-    const QImage Drawn = Form->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QImage Shown;
-    const bool Same = QTest::qWaitFor(
-        [&] {
-            Shown = Form->screen()
-                        ->grabWindow(Form->winId())
-                        .toImage()
-                        .convertToFormat(QImage::Format_RGB32);
-            return Shown == Drawn;
-        },
-        10000);
+    const ScreenPicture Picture = GrabFromScreen(*Form);
     SetKeyStateSource(nullptr);
 
-    const QString ArtifactFolder = QString::fromLocal8Bit(TestDir) + u"/artifacts"_s;
-    ASSERT_TRUE(QDir().mkpath(ArtifactFolder));
-    ASSERT_TRUE(Shown.save(ArtifactFolder + u"/main_window_ctrl_layer.png"_s));
-    EXPECT_TRUE(Same) << "the screen differs from the drawing";
+    ASSERT_TRUE(SaveArtifact(Picture.Shown, u"main_window_ctrl_layer.png"_s));
+    EXPECT_TRUE(Picture.Same) << "the screen differs from the drawing";
 }

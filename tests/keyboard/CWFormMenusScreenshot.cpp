@@ -2,6 +2,7 @@
 // "Options", showing the options menu, drawn by a real X server and kept as a
 // test artefact (artifacts/main_window_options.png).
 #include "CWFormFixture.h"
+#include "tests/support/QtScreenshot.h"
 
 #include "controls/EditMox.h"
 #include "controls/StdCtrlsMox.h"
@@ -14,8 +15,6 @@ using namespace Qt::Literals::StringLiterals;
 
 TEST_F(CWFormTest, MainWindowWithTheOptionsMenuOpen) {
     ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s);
-    const char* TestDir = std::getenv("KEYMOX_TEST_DIR");
-    ASSERT_NE(TestDir, nullptr);
     PutKeymoxd();
     Create();
     Form->move(0, 0);
@@ -44,9 +43,7 @@ TEST_F(CWFormTest, MainWindowWithTheOptionsMenuOpen) {
         Form->screen()->grabWindow(0, Area.x(), Area.y(), Area.width(), Area.height()).toImage();
     ASSERT_FALSE(Shown.isNull());
 
-    const QString ArtifactFolder = QString::fromLocal8Bit(TestDir) + u"/artifacts"_s;
-    ASSERT_TRUE(QDir().mkpath(ArtifactFolder));
-    ASSERT_TRUE(Shown.save(ArtifactFolder + u"/main_window_options.png"_s));
+    ASSERT_TRUE(SaveArtifact(Shown, u"main_window_options.png"_s));
     Options->close();
     Keymox->close();
 }

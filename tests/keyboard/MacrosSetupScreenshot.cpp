@@ -1,6 +1,7 @@
 // The macro editor for F1 drawn by a real X server, kept as a test artefact
 // (artifacts/macros_setup_f1.png) so that a person can see what the operator sees.
 #include "keyboard/MacrosSetupForm.h"
+#include "tests/support/QtScreenshot.h"
 
 #include "Utils/MoxIniFile.h"
 #include "tests/support/TempFolder.h"
@@ -21,8 +22,6 @@ namespace {
 
 TEST(MacrosSetupScreenshot, EditorForF1) {
     ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s);
-    const char* TestDir = std::getenv("KEYMOX_TEST_DIR");
-    ASSERT_NE(TestDir, nullptr);
 
     TempFolder Folder;
     TMoxIniFile Ini(QString::fromStdString(Folder / "Keymox.ini"));
@@ -40,22 +39,9 @@ TEST(MacrosSetupScreenshot, EditorForF1) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form));
     Form->MacrosListBox->setCurrentRow(4);
 
-    const QImage Drawn = Form->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QImage Shown;
-    const bool Same = QTest::qWaitFor(
-        [&] {
-            Shown = Form->screen()
-                        ->grabWindow(Form->winId())
-                        .toImage()
-                        .convertToFormat(QImage::Format_RGB32);
-            return Shown == Drawn;
-        },
-        10000);
-
-    const QString Artifacts = QString::fromLocal8Bit(TestDir) + u"/artifacts"_s;
-    ASSERT_TRUE(QDir().mkpath(Artifacts));
-    ASSERT_TRUE(Shown.save(Artifacts + u"/macros_setup_f1.png"_s));
-    EXPECT_TRUE(Same) << "the screen differs from the drawing";
+    const ScreenPicture Picture = GrabFromScreen(*Form);
+    ASSERT_TRUE(SaveArtifact(Picture.Shown, u"macros_setup_f1.png"_s));
+    EXPECT_TRUE(Picture.Same) << "the screen differs from the drawing";
 }
 
 } // namespace
