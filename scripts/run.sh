@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the release and starts Keymox.
+# Installs what is needed (asking for sudo only when a package is missing),
+# builds the release and starts Keymox as the user who runs this script, in
+# the folder it was called from: that is where Keymox keeps "Keymox.ini".
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/bootstrap.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEYMOX_TESTS=OFF
-cmake --build build/release
-if [ -x build/release/bin/Keymox ]; then
-  exec build/release/bin/Keymox "$@"
+here="$(pwd)"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/bootstrap.sh"
+if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+  # Started through sudo: the packages are in place now; the build, the
+  # window, its settings and its runtime folder belong to the operator.
+  exec sudo -u "$SUDO_USER" -- bash "$root/scripts/run.sh" "$@"
 fi
-exec build/release/bin/Keymoxd "$@"
+cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEYMOX_TESTS=OFF
+cmake --build "$root/build/release"
+cd "$here"
+exec "$root/build/release/bin/Keymox" "$@"

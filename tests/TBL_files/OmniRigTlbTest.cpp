@@ -1,7 +1,8 @@
 #include "TBL_files/OmniRig_TLB.h"
 #include "TBL_files/RigServer.h"
 
-#include "tests/tools/RecorderRun.h"
+#include "tests/support/RecorderRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -9,8 +10,6 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <unistd.h>
-
-using keymox_test::TempDir;
 
 namespace {
 
@@ -77,13 +76,13 @@ TEST(RigServerSettings, PathFromEnvironmentThenConfigFolderThenHome) {
 // The settings file: sections and keys in any case, spaces, comments and a byte-order
 // mark; each version reads its own section only.
 TEST(OmniRigX, ConnectsToTheRigsItsVersionNames) {
-    TempDir dir;
+    TempFolder dir;
     Pty one, two;
-    std::ofstream(dir.file("rig.ini"))
+    std::ofstream(dir / "rig.ini")
         << "\xEF\xBB\xBF; ports of the rigs\n"
         << "[version1]\n  rig2 = " << one.path() << "  \n# Rig1 has none\n"
         << "[ VERSION2 ]\nRIG1=" << two.path() << "\nRig3=ttyIgnored\n";
-    ScopedEnv ini("KEYMOX_RIG_SERVER_INI", dir.file("rig.ini").c_str());
+    ScopedEnv ini("KEYMOX_RIG_SERVER_INI", (dir / "rig.ini").c_str());
 
     for (const TGUID& id : {CLASS_OmniRigX, CLASS_OmniRigX_v2}) {
         TOmniRigX rig(id);
@@ -109,9 +108,9 @@ TEST(OmniRigX, ConnectsToTheRigsItsVersionNames) {
 }
 
 TEST(OmniRigX, ConnectFailsAsAnAbsentServerWould) {
-    TempDir dir;
+    TempFolder dir;
     Pty one;
-    ScopedEnv ini("KEYMOX_RIG_SERVER_INI", dir.file("rig.ini").c_str());
+    ScopedEnv ini("KEYMOX_RIG_SERVER_INI", (dir / "rig.ini").c_str());
     const TGUID unknown = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
     struct Case {
         TGUID id;
@@ -126,9 +125,9 @@ TEST(OmniRigX, ConnectFailsAsAnAbsentServerWould) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings);
-        std::remove(dir.file("rig.ini").c_str());
+        std::remove((dir / "rig.ini").c_str());
         if (!c.settings.empty())
-            std::ofstream(dir.file("rig.ini")) << c.settings;
+            std::ofstream(dir / "rig.ini") << c.settings;
         TOmniRigX rig(c.id);
         EXPECT_THROW(rig.Connect(), EOleSysError);
         EXPECT_EQ(rig.Rig1(), nullptr);

@@ -1,4 +1,4 @@
-#include "tests/platform/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include "Utils/CWBuffer.h"
 #include "platform/NamedMapping.h"

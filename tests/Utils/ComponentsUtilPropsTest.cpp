@@ -1,19 +1,17 @@
 #include "Utils/ComponentsUtilProps.h"
 
-#include "PublishedFixture.h"
 #include "Utils/ComponentsUtil.h"
+#include "tests/Utils/PublishedFixture.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-QString Q(const char* text) {
-    return QString::fromUtf8(text);
-}
-
 QMetaProperty prop(const QObject& component, const char* name) {
-    const QMetaProperty found = FindPublishedProp(&component, Q(name));
+    const QMetaProperty found = FindPublishedProp(&component, QString::fromUtf8(name));
     EXPECT_TRUE(found.isValid()) << name;
     return found;
 }
@@ -80,18 +78,18 @@ void setText(QObject& component, const char* name, const QString& text) {
 }
 
 TEST(PublishedProps, FoundByTheirExactDelphiName) {
-    TPublished component(Q("Edit"));
-    EXPECT_TRUE(FindPublishedProp(&component, Q("Value")).isValid());
-    EXPECT_TRUE(FindPublishedProp(&component, Q("Caption")).isValid());
+    TPublished component(u"Edit"_s);
+    EXPECT_TRUE(FindPublishedProp(&component, u"Value"_s).isValid());
+    EXPECT_TRUE(FindPublishedProp(&component, u"Caption"_s).isValid());
     for (const char* name : {"value", "VALUE", "Value ", "width", "objectName", "", "Nothing"})
-        EXPECT_FALSE(FindPublishedProp(&component, Q(name)).isValid()) << name;
-    EXPECT_FALSE(FindPublishedProp(nullptr, Q("Value")).isValid());
+        EXPECT_FALSE(FindPublishedProp(&component, QString::fromUtf8(name)).isValid()) << name;
+    EXPECT_FALSE(FindPublishedProp(nullptr, u"Value"_s).isValid());
     QObject plain;
-    EXPECT_FALSE(FindPublishedProp(&plain, Q("ObjectName")).isValid());
+    EXPECT_FALSE(FindPublishedProp(&plain, u"ObjectName"_s).isValid());
 }
 
 TEST(PublishedProps, KindsOfQtTypes) {
-    TPublished component(Q("Edit"));
+    TPublished component(u"Edit"_s);
     const struct {
         const char* name;
         TTypeKind kind;
@@ -166,18 +164,19 @@ TEST(PublishedProps, TextBothWays) {
         {"Data", "abc", "abc"},
     };
     for (const auto& c : cases) {
-        TPublished component(Q("Edit"));
-        setText(component, c.name, Q(c.text));
-        EXPECT_EQ(getText(component, c.name), Q(c.expected)) << c.name << " = " << c.text;
+        TPublished component(u"Edit"_s);
+        setText(component, c.name, QString::fromUtf8(c.text));
+        EXPECT_EQ(getText(component, c.name), QString::fromUtf8(c.expected))
+            << c.name << " = " << c.text;
     }
 }
 
 TEST(PublishedProps, ValuesReachTheProperties) {
-    TPublished component(Q("Edit"));
-    setText(component, "Mask", Q("-1"));
-    setText(component, "AnsiCaption", Q("Привет"));
-    setText(component, "Data", Q("12"));
-    setText(component, "Style", Q("[fsItalic,fsUnderline]"));
+    TPublished component(u"Edit"_s);
+    setText(component, "Mask", u"-1"_s);
+    setText(component, "AnsiCaption", u"Привет"_s);
+    setText(component, "Data", u"12"_s);
+    setText(component, "Style", u"[fsItalic,fsUnderline]"_s);
     EXPECT_EQ(component.Mask, 0xFFFFFFFFu);
     EXPECT_EQ(component.AnsiCaption, QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2"));
     EXPECT_EQ(component.Data.metaType(), QMetaType::fromType<QString>());
@@ -186,60 +185,62 @@ TEST(PublishedProps, ValuesReachTheProperties) {
     component.Checked = true;
     component.Color = clBtnFace;
     component.Data = QVariant();
-    EXPECT_EQ(getText(component, "Checked"), Q("True"));
-    EXPECT_EQ(getText(component, "Color"), Q("-16777201"));
+    EXPECT_EQ(getText(component, "Checked"), u"True"_s);
+    EXPECT_EQ(getText(component, "Color"), u"-16777201"_s);
     EXPECT_EQ(getText(component, "Data"), QString());
     component.Data = true;
-    EXPECT_EQ(getText(component, "Data"), Q("True"));
+    EXPECT_EQ(getText(component, "Data"), u"True"_s);
 }
 
 TEST(PublishedProps, FloatTextIsTheSameUnderEveryLocale) {
-    TPublished component(Q("Edit"));
+    TPublished component(u"Edit"_s);
     const QMetaProperty ratio = prop(component, "Ratio");
     for (const char* locale : {"de_DE", "C"}) {
-        QLocale::setDefault(QLocale(Q(locale)));
+        QLocale::setDefault(QLocale(QString::fromUtf8(locale)));
         component.Ratio = 1.5;
-        EXPECT_EQ(GetFloatPropText(&component, ratio), Q("1.5")) << locale;
+        EXPECT_EQ(GetFloatPropText(&component, ratio), u"1.5"_s) << locale;
         component.Ratio = 0;
-        SetFloatPropText(&component, Q("1.5"), ratio);
+        SetFloatPropText(&component, u"1.5"_s, ratio);
         EXPECT_EQ(component.Ratio, 1.5) << locale;
     }
     // The locale's own separator is read too.
-    QLocale::setDefault(QLocale(Q("de_DE")));
-    SetFloatPropText(&component, Q("2,25"), ratio);
+    QLocale::setDefault(QLocale(u"de_DE"_s));
+    SetFloatPropText(&component, u"2,25"_s, ratio);
     EXPECT_EQ(component.Ratio, 2.25);
     QLocale::setDefault(QLocale::c());
 }
 
 TEST(PublishedProps, FloatSetterRefusesWhatIsNoNumber) {
     QLocale::setDefault(QLocale::c());
-    TPublished component(Q("Edit"));
+    TPublished component(u"Edit"_s);
     component.Ratio = 7;
     component.Single = 7;
     for (const char* text :
          {"1,5", "abc", "", " ", "-", ".", "1.2.3", "1e", "1e5x", "1e400", "$10"}) {
-        EXPECT_THROW(SetFloatPropText(&component, Q(text), prop(component, "Ratio")), EConvertError)
+        EXPECT_THROW(
+            SetFloatPropText(&component, QString::fromUtf8(text), prop(component, "Ratio")),
+            EConvertError)
             << text;
         EXPECT_EQ(component.Ratio, 7) << text;
     }
-    EXPECT_THROW(SetFloatPropText(&component, Q("1e39"), prop(component, "Single")), EConvertError);
+    EXPECT_THROW(SetFloatPropText(&component, u"1e39"_s, prop(component, "Single")), EConvertError);
     EXPECT_EQ(component.Single, 7);
 }
 
 TEST(PublishedProps, FontsOnlyAmongClasses) {
-    TPublished component(Q("Edit"));
-    TextToFont(Q("Tahoma,12,BI,2,clRed,204"), component.Font);
-    EXPECT_EQ(getText(component, "Font"), Q("Tahoma,12,BI,2,clRed,204"));
+    TPublished component(u"Edit"_s);
+    TextToFont(u"Tahoma,12,BI,2,clRed,204"_s, component.Font);
+    EXPECT_EQ(getText(component, "Font"), u"Tahoma,12,BI,2,clRed,204"_s);
 
     // Fields the text leaves out take a new font's defaults, not the old values.
-    setText(component, "Font", Q("Arial"));
+    setText(component, "Font", u"Arial"_s);
     TFont expected;
-    expected.setName(Q("Arial"));
+    expected.setName(u"Arial"_s);
     EXPECT_EQ(component.Font, expected);
-    EXPECT_EQ(getText(component, "Font"), Q("Arial,8,,0,clWindowText,1"));
+    EXPECT_EQ(getText(component, "Font"), u"Arial,8,,0,clWindowText,1"_s);
 
     component.Font = TFont();
-    EXPECT_THROW(setText(component, "Font", Q("Arial,10,B,0,notacolour,1")), EConvertError);
+    EXPECT_THROW(setText(component, "Font", u"Arial,10,B,0,notacolour,1"_s), EConvertError);
     EXPECT_EQ(component.Font, TFont());
 
     QObject menu;
@@ -250,9 +251,9 @@ TEST(PublishedProps, FontsOnlyAmongClasses) {
 }
 
 TEST(PublishedProps, ReadOnlyPropertyRefusesAValue) {
-    TPublished component(Q("Edit"));
-    EXPECT_EQ(getText(component, "Count"), Q("3"));
-    EXPECT_THROW(setText(component, "Count", Q("4")), EPropertyError);
+    TPublished component(u"Edit"_s);
+    EXPECT_EQ(getText(component, "Count"), u"3"_s);
+    EXPECT_THROW(setText(component, "Count", u"4"_s), EPropertyError);
 }
 
 } // namespace

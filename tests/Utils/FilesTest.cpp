@@ -1,7 +1,7 @@
 #include "Utils/Utils_Files.h"
 
-#include "MessageLog.h"
-#include "TempFolder.h"
+#include "tests/support/MessageLog.h"
+#include "tests/support/TempFolder.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

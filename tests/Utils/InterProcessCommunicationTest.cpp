@@ -5,7 +5,7 @@
 #include "platform/RegisteredMessage.h"
 #include "platform/RuntimeDir.h"
 #include "platform/ThreadQueue.h"
-#include "tests/platform/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <condition_variable>
 #include <filesystem>

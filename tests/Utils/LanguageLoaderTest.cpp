@@ -1,11 +1,11 @@
 #include "Utils/glLanguageLoader.h"
 
-#include "MessageLog.h"
-#include "TempFolder.h"
 #include "controls/CaptionPanelMox.h"
 #include "controls/ColorButtonMox.h"
 #include "controls/StdCtrlsMox.h"
 #include "platform/Codec1251.h"
+#include "tests/support/MessageLog.h"
+#include "tests/support/TempFolder.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -15,11 +15,9 @@
 #include <QMenu>
 #include <gtest/gtest.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString Q(const char* text) {
-    return QString::fromUtf8(text);
-}
+namespace {
 
 // A component whose caption can be read but not written.
 class TReadOnlyCaption : public QObject {
@@ -33,7 +31,7 @@ public:
 
 TTranslationList ListOf(const char* text) {
     TTranslationList list;
-    list.SetText(Q(text));
+    list.SetText(QString::fromUtf8(text));
     return list;
 }
 
@@ -63,45 +61,46 @@ TEST(TranslateText, ExactEntriesIgnoreCasePrefixesFollowedByASeparatorDoNot) {
         {"A", "B=C"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TranslateText(list, Q(c.text)), Q(c.expected)) << c.text;
+        EXPECT_EQ(TranslateText(list, QString::fromUtf8(c.text)), QString::fromUtf8(c.expected))
+            << c.text;
 }
 
 TEST(TranslateText, LinesAreSortedWithoutCaseAndKeptOnceInAnyCase) {
     const TTranslationList list =
         ListOf("Send=Senden\r\nclose=Zu\r\nSEND=SENDEN\r\n\r\nSend text=Text senden\r\n"
                "CLOSE=Schliessen\r\n");
-    EXPECT_EQ(list.Lines(), (QStringList{Q(""), Q("CLOSE=Schliessen"), Q("close=Zu"),
-                                         Q("Send text=Text senden"), Q("Send=Senden")}));
+    EXPECT_EQ(list.Lines(), (QStringList{u""_s, u"CLOSE=Schliessen"_s, u"close=Zu"_s,
+                                         u"Send text=Text senden"_s, u"Send=Senden"_s}));
     // The first line in that order wins, for an exact name and for a prefix.
-    EXPECT_EQ(TranslateText(list, Q("Close")), Q("Schliessen"));
-    EXPECT_EQ(TranslateText(list, Q("Send text now")), Q("Text senden now"));
+    EXPECT_EQ(TranslateText(list, u"Close"_s), u"Schliessen"_s);
+    EXPECT_EQ(TranslateText(list, u"Send text now"_s), u"Text senden now"_s);
 }
 
 TEST(RemoveFirstAmpersand, DropsOnlyTheFirst) {
-    EXPECT_EQ(RemoveFirstAmpersand(Q("&File")), Q("File"));
-    EXPECT_EQ(RemoveFirstAmpersand(Q("a&b&c")), Q("ab&c"));
-    EXPECT_EQ(RemoveFirstAmpersand(Q("&")), Q(""));
-    EXPECT_EQ(RemoveFirstAmpersand(Q("None")), Q("None"));
+    EXPECT_EQ(RemoveFirstAmpersand(u"&File"_s), u"File"_s);
+    EXPECT_EQ(RemoveFirstAmpersand(u"a&b&c"_s), u"ab&c"_s);
+    EXPECT_EQ(RemoveFirstAmpersand(u"&"_s), u""_s);
+    EXPECT_EQ(RemoveFirstAmpersand(u"None"_s), u"None"_s);
 }
 
 // A small form with the system's controls and plain Qt widgets.
 struct TestForm {
     TestForm() {
-        Form.setObjectName(Q("CWForm"));
-        Form.SetCaption(Q("Keymox"));
-        SendButton->SetCaption(Q("&Send"));
-        SendButton->SetHint(Q("Send text"));
-        MacroKey->SetCaption(Q("Send"));
+        Form.setObjectName(u"CWForm"_s);
+        Form.SetCaption(u"Keymox"_s);
+        SendButton->SetCaption(u"&Send"_s);
+        SendButton->SetHint(u"Send text"_s);
+        MacroKey->SetCaption(u"Send"_s);
         MacroKey->SetTag(555);
         KeptPanel->SetTag(555);
-        KeptPanel->setToolTip(Q("Speed"));
-        SpeedEdit->setToolTip(Q("Speed"));
+        KeptPanel->setToolTip(u"Speed"_s);
+        SpeedEdit->setToolTip(u"Speed"_s);
         KeptWidget->setProperty("Tag", 555);
-        Editor->setText(Q("Send"));
-        Editor->setToolTip(Q("Send"));
-        List->setToolTip(Q("Send"));
-        List->addItem(Q("Send"));
-        Exit->setStatusTip(Q("Exit"));
+        Editor->setText(u"Send"_s);
+        Editor->setToolTip(u"Send"_s);
+        List->setToolTip(u"Send"_s);
+        List->addItem(u"Send"_s);
+        Exit->setStatusTip(u"Exit"_s);
         Menu->addSeparator();
     }
 
@@ -109,17 +108,17 @@ struct TestForm {
     TColorButtonMox* SendButton = new TColorButtonMox(&Form);
     TColorButtonMox* MacroKey = new TColorButtonMox(&Form);
     TsPanel* KeptPanel = new TsPanel(&Form);
-    QLabel* KeptLabel = new QLabel(Q("Send"), KeptPanel);
+    QLabel* KeptLabel = new QLabel(u"Send"_s, KeptPanel);
     QWidget* KeptWidget = new QWidget(&Form);
-    QCheckBox* KeptCheck = new QCheckBox(Q("Send"), KeptWidget);
-    QLabel* SpeedLabel = new QLabel(Q("Speed:"), &Form);
-    QLabel* CloseLabel = new QLabel(Q(" &Close "), &Form);
-    QGroupBox* Ports = new QGroupBox(Q("Ports"), &Form);
+    QCheckBox* KeptCheck = new QCheckBox(u"Send"_s, KeptWidget);
+    QLabel* SpeedLabel = new QLabel(u"Speed:"_s, &Form);
+    QLabel* CloseLabel = new QLabel(u" &Close "_s, &Form);
+    QGroupBox* Ports = new QGroupBox(u"Ports"_s, &Form);
     TsSpinEdit* SpeedEdit = new TsSpinEdit(Ports);
     QLineEdit* Editor = new QLineEdit(&Form);
     QListWidget* List = new QListWidget(&Form);
-    QMenu* Menu = new QMenu(Q("&File"), &Form);
-    QAction* Exit = Menu->addAction(Q("E&xit"));
+    QMenu* Menu = new QMenu(u"&File"_s, &Form);
+    QAction* Exit = Menu->addAction(u"E&xit"_s);
 };
 
 class LoadLanguageTest : public ::testing::Test {
@@ -154,63 +153,63 @@ TEST_F(LoadLanguageTest, TranslatesCaptionsAndHintsFromEveryEncoding) {
         LoadLanguage(&t.Form, File);
         EXPECT_EQ(TranslationList().Lines().size(), 8);
 
-        EXPECT_EQ(t.Form.Caption(), Q("Киммокс"));
-        EXPECT_EQ(t.SendButton->Caption(), Q("Отправить"));
-        EXPECT_EQ(t.SendButton->Hint(), Q("Отправить текст"));
-        EXPECT_EQ(t.SpeedLabel->text(), Q("Скорость:"));
-        EXPECT_EQ(t.Ports->title(), Q("Порты"));
-        EXPECT_EQ(t.SpeedEdit->toolTip(), Q("Скорость"));
-        EXPECT_EQ(t.Menu->title(), Q("Файл"));
-        EXPECT_EQ(t.Exit->text(), Q("Выход"));
-        EXPECT_EQ(t.Exit->statusTip(), Q("Выход"));
+        EXPECT_EQ(t.Form.Caption(), u"Киммокс"_s);
+        EXPECT_EQ(t.SendButton->Caption(), u"Отправить"_s);
+        EXPECT_EQ(t.SendButton->Hint(), u"Отправить текст"_s);
+        EXPECT_EQ(t.SpeedLabel->text(), u"Скорость:"_s);
+        EXPECT_EQ(t.Ports->title(), u"Порты"_s);
+        EXPECT_EQ(t.SpeedEdit->toolTip(), u"Скорость"_s);
+        EXPECT_EQ(t.Menu->title(), u"Файл"_s);
+        EXPECT_EQ(t.Exit->text(), u"Выход"_s);
+        EXPECT_EQ(t.Exit->statusTip(), u"Выход"_s);
         // No entry: the accelerator and the blanks go.
-        EXPECT_EQ(t.CloseLabel->text(), Q("Close"));
+        EXPECT_EQ(t.CloseLabel->text(), u"Close"_s);
         // An editor's hint is translated, its text is not; a list keeps both.
-        EXPECT_EQ(t.Editor->text(), Q("Send"));
-        EXPECT_EQ(t.Editor->toolTip(), Q("Отправить"));
-        EXPECT_EQ(t.List->toolTip(), Q("Send"));
-        EXPECT_EQ(t.List->item(0)->text(), Q("Send"));
+        EXPECT_EQ(t.Editor->text(), u"Send"_s);
+        EXPECT_EQ(t.Editor->toolTip(), u"Отправить"_s);
+        EXPECT_EQ(t.List->toolTip(), u"Send"_s);
+        EXPECT_EQ(t.List->item(0)->text(), u"Send"_s);
         // Tag 555 keeps a component and everything it owns.
-        EXPECT_EQ(t.MacroKey->Caption(), Q("Send"));
-        EXPECT_EQ(t.KeptPanel->toolTip(), Q("Speed"));
-        EXPECT_EQ(t.KeptLabel->text(), Q("Send"));
-        EXPECT_EQ(t.KeptCheck->text(), Q("Send"));
+        EXPECT_EQ(t.MacroKey->Caption(), u"Send"_s);
+        EXPECT_EQ(t.KeptPanel->toolTip(), u"Speed"_s);
+        EXPECT_EQ(t.KeptLabel->text(), u"Send"_s);
+        EXPECT_EQ(t.KeptCheck->text(), u"Send"_s);
         EXPECT_TRUE(t.Menu->actions()[1]->isSeparator());
     }
     EXPECT_TRUE(Messages.shown.empty());
 }
 
 TEST_F(LoadLanguageTest, WithoutAFileNothingChangesAndAnEmptyFileOnlyStripsTexts) {
-    TranslationList().SetText(Q("Send=Senden"));
+    TranslationList().SetText(u"Send=Senden"_s);
     TestForm t;
     LoadLanguage(&t.Form, File);
-    EXPECT_EQ(t.SendButton->Caption(), Q("&Send"));
-    EXPECT_EQ(t.CloseLabel->text(), Q(" &Close "));
-    EXPECT_EQ(TranslationList().Lines(), QStringList{Q("Send=Senden")});
+    EXPECT_EQ(t.SendButton->Caption(), u"&Send"_s);
+    EXPECT_EQ(t.CloseLabel->text(), u" &Close "_s);
+    EXPECT_EQ(TranslationList().Lines(), QStringList{u"Send=Senden"_s});
 
     writeBytes(File.toStdString(), "");
     LoadLanguage(&t.Form, File);
     EXPECT_TRUE(TranslationList().Lines().isEmpty());
-    EXPECT_EQ(t.SendButton->Caption(), Q("Send"));
-    EXPECT_EQ(t.CloseLabel->text(), Q("Close"));
-    EXPECT_EQ(t.Menu->title(), Q("File"));
-    EXPECT_EQ(t.MacroKey->Caption(), Q("Send"));
+    EXPECT_EQ(t.SendButton->Caption(), u"Send"_s);
+    EXPECT_EQ(t.CloseLabel->text(), u"Close"_s);
+    EXPECT_EQ(t.Menu->title(), u"File"_s);
+    EXPECT_EQ(t.MacroKey->Caption(), u"Send"_s);
 }
 
 TEST_F(LoadLanguageTest, AComponentThatRefusesItsTextIsReportedAndTheWalkGoesOn) {
     writeBytes(File.toStdString(), "Send=Senden\n");
     QWidget form;
     new TReadOnlyCaption(&form);
-    auto* inside = new QLabel(Q("Send"), new QWidget(&form));
+    auto* inside = new QLabel(u"Send"_s, new QWidget(&form));
     new TReadOnlyCaption(inside);
-    auto* after = new QLabel(Q("&Send"), &form);
+    auto* after = new QLabel(u"&Send"_s, &form);
     LoadLanguage(&form, File);
     ASSERT_EQ(Messages.shown.size(), 2u);
     EXPECT_EQ(Messages.shown[0].caption, "Error!");
     EXPECT_EQ(Messages.shown[0].flags, platform::MB_ICONERROR);
     EXPECT_FALSE(Messages.shown[0].text.empty());
-    EXPECT_EQ(inside->text(), Q("Senden"));
-    EXPECT_EQ(after->text(), Q("Senden"));
+    EXPECT_EQ(inside->text(), u"Senden"_s);
+    EXPECT_EQ(after->text(), u"Senden"_s);
 }
 
 } // namespace

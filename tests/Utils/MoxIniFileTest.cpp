@@ -1,7 +1,7 @@
 #include "Utils/MoxIniFile.h"
 
-#include "MessageLog.h"
-#include "TempFolder.h"
+#include "tests/support/MessageLog.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,14 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString Q(const char* text) {
-    return QString::fromUtf8(text);
-}
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
+namespace {
 
 const std::string kHyphens = ";" + std::string(59, '-');
 
@@ -52,16 +47,16 @@ TEST(MoxIniFile, LoadsTheAcceptedLineFormsAndSavesThemBack) {
                      "[Cyr]\n"
                      "Имя=Привет");
     {
-        TMoxIniFile ini(Q(file));
+        TMoxIniFile ini(QString::fromUtf8(file));
         EXPECT_EQ(ini.Count(), 9);
-        EXPECT_EQ(ini.ReadString(Q(""), Q("top"), Q("-")), Q("1"));
-        EXPECT_EQ(ini.ReadString(Q("CW"), Q(" Signal "), Q("-")), Q(" RTS "));
-        EXPECT_EQ(ini.ReadString(Q("CW"), Q("Signal"), Q("-")), Q("-"));
-        EXPECT_EQ(ini.ReadString(Q("CW"), Q("[x"), Q("-")), Q("1"));
-        EXPECT_EQ(ini.ReadString(Q("CW"), Q(""), Q("-")), Q("empty ident"));
-        EXPECT_EQ(ini.ReadString(Q("Cyr"), Q("Имя"), Q("-")), Q("Привет"));
-        const QString dup = ini.ReadString(Q("CW"), Q("Dup"), Q("-"));
-        EXPECT_TRUE(dup == Q("a") || dup == Q("b"));
+        EXPECT_EQ(ini.ReadString(u""_s, u"top"_s, u"-"_s), u"1"_s);
+        EXPECT_EQ(ini.ReadString(u"CW"_s, u" Signal "_s, u"-"_s), u" RTS "_s);
+        EXPECT_EQ(ini.ReadString(u"CW"_s, u"Signal"_s, u"-"_s), u"-"_s);
+        EXPECT_EQ(ini.ReadString(u"CW"_s, u"[x"_s, u"-"_s), u"1"_s);
+        EXPECT_EQ(ini.ReadString(u"CW"_s, u""_s, u"-"_s), u"empty ident"_s);
+        EXPECT_EQ(ini.ReadString(u"Cyr"_s, u"Имя"_s, u"-"_s), u"Привет"_s);
+        const QString dup = ini.ReadString(u"CW"_s, u"Dup"_s, u"-"_s);
+        EXPECT_TRUE(dup == u"a"_s || dup == u"b"_s);
     } // saved on destruction
     EXPECT_EQ(bodyOf(file), "e=2\r\n"
                             "top=1\r\n"
@@ -77,7 +72,7 @@ TEST(MoxIniFile, LoadsTheAcceptedLineFormsAndSavesThemBack) {
 
     // What was saved loads to the same store.
     const std::string saved = bodyOf(file);
-    TMoxIniFile again(Q(file));
+    TMoxIniFile again(QString::fromUtf8(file));
     again.SaveWhenExit = false;
     EXPECT_EQ(again.Count(), 9);
     again.SaveIniFile();
@@ -101,8 +96,8 @@ TEST(MoxIniFile, ReadsByteOrderMarksAndOlderFilesAndWritesUtf8) {
         TempFolder dir;
         const std::string file = dir / "Keymox.ini";
         writeBytes(file, c.bytes);
-        TMoxIniFile ini(Q(file));
-        EXPECT_EQ(ini.ReadString(Q("S"), Q("K"), Q("-")), Q("Привет")) << c.name;
+        TMoxIniFile ini(QString::fromUtf8(file));
+        EXPECT_EQ(ini.ReadString(u"S"_s, u"K"_s, u"-"_s), u"Привет"_s) << c.name;
         ini.SaveIniFile();
         EXPECT_EQ(bodyOf(file), "\r\n[S]\r\nK=Привет\r\n") << c.name;
     }
@@ -111,20 +106,20 @@ TEST(MoxIniFile, ReadsByteOrderMarksAndOlderFilesAndWritesUtf8) {
 TEST(MoxIniFile, KeysAreCaseSensitiveAndOrdinallySorted) {
     TempFolder dir;
     const std::string file = dir / "Keymox.ini";
-    TMoxIniFile ini(Q(file));
-    ini.WriteString(Q("CW"), Q("Signal"), Q("RTS"));
-    ini.WriteString(Q("CW"), Q("Signal"), Q("DTR")); // overwrites
-    ini.WriteString(Q("A"), Q("K2"), Q("2"));
-    ini.WriteString(Q("A"), Q("K10"), Q("10"));
-    ini.WriteString(Q("A-B"), Q("x"), Q("y"));
+    TMoxIniFile ini(QString::fromUtf8(file));
+    ini.WriteString(u"CW"_s, u"Signal"_s, u"RTS"_s);
+    ini.WriteString(u"CW"_s, u"Signal"_s, u"DTR"_s); // overwrites
+    ini.WriteString(u"A"_s, u"K2"_s, u"2"_s);
+    ini.WriteString(u"A"_s, u"K10"_s, u"10"_s);
+    ini.WriteString(u"A-B"_s, u"x"_s, u"y"_s);
     EXPECT_EQ(ini.Count(), 4);
-    EXPECT_EQ(ini.ReadString(Q("cw"), Q("signal"), Q("none")), Q("none"));
-    EXPECT_EQ(ini.ReadString(Q("CW"), Q("Signal"), Q("none")), Q("DTR"));
+    EXPECT_EQ(ini.ReadString(u"cw"_s, u"signal"_s, u"none"_s), u"none"_s);
+    EXPECT_EQ(ini.ReadString(u"CW"_s, u"Signal"_s, u"none"_s), u"DTR"_s);
     int index = -1;
-    EXPECT_FALSE(ini.GetNameIndex(Q("A"), Q("K3"), index));
+    EXPECT_FALSE(ini.GetNameIndex(u"A"_s, u"K3"_s, index));
     EXPECT_EQ(index, 3); // after A/K2, before CW/Signal
-    ini.DeleteString(Q("CW"), Q("Signal"));
-    ini.DeleteString(Q("CW"), Q("Signal"));
+    ini.DeleteString(u"CW"_s, u"Signal"_s);
+    ini.DeleteString(u"CW"_s, u"Signal"_s);
     EXPECT_EQ(ini.Count(), 3);
     ini.SaveIniFile();
     EXPECT_EQ(bodyOf(file), "\r\n[A-B]\r\nx=y\r\n\r\n[A]\r\nK10=10\r\nK2=2\r\n");
@@ -134,77 +129,79 @@ class IniSections : public ::testing::Test {
 protected:
     IniSections() {
         for (const char* section : {"CW", "CW/Sub", "CWForm", "PTT"}) {
-            ini.WriteString(Q(section), Q("a"), Q(section) + Q("1"));
-            ini.WriteString(Q(section), Q("b"), Q(section) + Q("2"));
+            ini.WriteString(QString::fromUtf8(section), u"a"_s,
+                            QString::fromUtf8(section) + u"1"_s);
+            ini.WriteString(QString::fromUtf8(section), u"b"_s,
+                            QString::fromUtf8(section) + u"2"_s);
         }
     }
     QStringList section(const char* name) const {
         QStringList lines;
-        ini.ReadSection(Q(name), lines);
+        ini.ReadSection(QString::fromUtf8(name), lines);
         return lines;
     }
     TMoxIniFile ini{QString()};
 };
 
 TEST_F(IniSections, FindReadAndList) {
-    EXPECT_EQ(ini.CheckSection(Q("CW")), 0);
-    EXPECT_EQ(ini.CheckSection(Q("CWForm")), 4);
-    EXPECT_EQ(ini.CheckSection(Q("PTT")), 6);
-    EXPECT_EQ(ini.CheckSection(Q("Missing")), -1);
-    EXPECT_EQ(TMoxIniFile(QString()).CheckSection(Q("CW")), -1);
+    EXPECT_EQ(ini.CheckSection(u"CW"_s), 0);
+    EXPECT_EQ(ini.CheckSection(u"CWForm"_s), 4);
+    EXPECT_EQ(ini.CheckSection(u"PTT"_s), 6);
+    EXPECT_EQ(ini.CheckSection(u"Missing"_s), -1);
+    EXPECT_EQ(TMoxIniFile(QString()).CheckSection(u"CW"_s), -1);
 
-    QStringList lines{Q("kept")};
-    ini.ReadSection(Q("PTT"), lines);
-    EXPECT_EQ(lines, QStringList({Q("kept"), Q("PTT/a=PTT1"), Q("PTT/b=PTT2")}));
+    QStringList lines{u"kept"_s};
+    ini.ReadSection(u"PTT"_s, lines);
+    EXPECT_EQ(lines, QStringList({u"kept"_s, u"PTT/a=PTT1"_s, u"PTT/b=PTT2"_s}));
 
-    ini.WriteString(Q("cw"), Q("z"), Q("1"));
-    QStringList sections{Q("stale")};
+    ini.WriteString(u"cw"_s, u"z"_s, u"1"_s);
+    QStringList sections{u"stale"_s};
     ini.GetSectionList(sections);
-    EXPECT_EQ(sections, QStringList({Q("CW"), Q("CWForm"), Q("PTT")})); // "cw" counts as "CW"
+    EXPECT_EQ(sections, QStringList({u"CW"_s, u"CWForm"_s, u"PTT"_s})); // "cw" counts as "CW"
 }
 
 TEST_F(IniSections, EraseTakesSubSectionsAlong) {
-    ini.EraseSection(Q("CW"));
+    ini.EraseSection(u"CW"_s);
     EXPECT_EQ(ini.Count(), 4);
-    EXPECT_EQ(ini.CheckSection(Q("CW")), -1);
-    EXPECT_EQ(ini.CheckSection(Q("CW/Sub")), -1);
+    EXPECT_EQ(ini.CheckSection(u"CW"_s), -1);
+    EXPECT_EQ(ini.CheckSection(u"CW/Sub"_s), -1);
     EXPECT_EQ(section("CWForm").size(), 2);
-    ini.EraseSection(Q("Missing"));
+    ini.EraseSection(u"Missing"_s);
     EXPECT_EQ(ini.Count(), 4);
 }
 
 TEST_F(IniSections, RenameKeepsEntriesAndOrder) {
-    ini.RenameSection(Q("PTT"), Q("AAAA_Longer"));
-    EXPECT_EQ(ini.CheckSection(Q("AAAA_Longer")), 0);
-    EXPECT_EQ(ini.ReadString(Q("AAAA_Longer"), Q("b"), Q("-")), Q("PTT2"));
-    EXPECT_EQ(ini.CheckSection(Q("PTT")), -1);
-    ini.RenameSection(Q("AAAA_Longer"), Q("Z"));
-    EXPECT_EQ(section("Z"), QStringList({Q("Z/a=PTT1"), Q("Z/b=PTT2")}));
+    ini.RenameSection(u"PTT"_s, u"AAAA_Longer"_s);
+    EXPECT_EQ(ini.CheckSection(u"AAAA_Longer"_s), 0);
+    EXPECT_EQ(ini.ReadString(u"AAAA_Longer"_s, u"b"_s, u"-"_s), u"PTT2"_s);
+    EXPECT_EQ(ini.CheckSection(u"PTT"_s), -1);
+    ini.RenameSection(u"AAAA_Longer"_s, u"Z"_s);
+    EXPECT_EQ(section("Z"), QStringList({u"Z/a=PTT1"_s, u"Z/b=PTT2"_s}));
     int index = -1;
-    EXPECT_TRUE(ini.GetNameIndex(Q("Z"), Q("b"), index));
+    EXPECT_TRUE(ini.GetNameIndex(u"Z"_s, u"b"_s, index));
     EXPECT_EQ(index, ini.Count() - 1);
 }
 
 TEST_F(IniSections, CopyBetweenAndWithinStores) {
     TMoxIniFile other{QString()};
-    other.WriteString(Q("T"), Q("a"), Q("old"));
-    other.CopySection(ini, Q("PTT"), Q("T"), false);
+    other.WriteString(u"T"_s, u"a"_s, u"old"_s);
+    other.CopySection(ini, u"PTT"_s, u"T"_s, false);
     EXPECT_EQ(other.Count(), 3); // the copy of "a" lies beside the old one
-    other.CopySection(ini, Q("PTT"), Q("T"), true);
-    EXPECT_EQ(section("PTT"), QStringList({Q("PTT/a=PTT1"), Q("PTT/b=PTT2")}));
+    other.CopySection(ini, u"PTT"_s, u"T"_s, true);
+    EXPECT_EQ(section("PTT"), QStringList({u"PTT/a=PTT1"_s, u"PTT/b=PTT2"_s}));
     QStringList copied;
-    other.ReadSection(Q("T"), copied);
-    EXPECT_EQ(copied, QStringList({Q("T/a=PTT1"), Q("T/b=PTT2")}));
+    other.ReadSection(u"T"_s, copied);
+    EXPECT_EQ(copied, QStringList({u"T/a=PTT1"_s, u"T/b=PTT2"_s}));
 
-    ini.CopySection(ini, Q("PTT"), Q("PTT"), false);
+    ini.CopySection(ini, u"PTT"_s, u"PTT"_s, false);
     EXPECT_EQ(section("PTT").size(), 4);
-    ini.CopySection(ini, Q("PTT"), Q("PTT"), true);
+    ini.CopySection(ini, u"PTT"_s, u"PTT"_s, true);
     EXPECT_EQ(section("PTT").size(), 0);
 
     // An ident holding "=" is cut at it, as a saved line would be.
-    ini.WriteString(Q("E"), Q("x=y"), Q("v"));
-    ini.CopySection(ini, Q("E"), Q("F"), false);
-    EXPECT_EQ(ini.ReadString(Q("F"), Q("x"), Q("-")), Q("y=v"));
+    ini.WriteString(u"E"_s, u"x=y"_s, u"v"_s);
+    ini.CopySection(ini, u"E"_s, u"F"_s, false);
+    EXPECT_EQ(ini.ReadString(u"F"_s, u"x"_s, u"-"_s), u"y=v"_s);
 }
 
 TEST(MoxIniFile, BindingsOfLoadSaveAndCopy) {
@@ -213,32 +210,32 @@ TEST(MoxIniFile, BindingsOfLoadSaveAndCopy) {
     const std::string other = dir / "Other.ini";
     writeBytes(other, "[O]\r\nk=v\r\n");
     {
-        TMoxIniFile ini(Q(own)); // missing: empty, bound, saved on destruction
+        TMoxIniFile ini(QString::fromUtf8(own)); // missing: empty, bound, saved on destruction
         EXPECT_EQ(ini.Count(), 0);
         EXPECT_TRUE(ini.SaveWhenExit);
     }
     EXPECT_EQ(bodyOf(own), "");
 
-    TMoxIniFile ini(Q(own));
-    ini.WriteString(Q("A"), Q("k"), Q("1"));
-    ini.CopyToFile(Q(dir / "Copy.ini"));
-    EXPECT_EQ(ini.FileName(), Q(own));
+    TMoxIniFile ini(QString::fromUtf8(own));
+    ini.WriteString(u"A"_s, u"k"_s, u"1"_s);
+    ini.CopyToFile(QString::fromUtf8(dir / "Copy.ini"));
+    EXPECT_EQ(ini.FileName(), QString::fromUtf8(own));
     EXPECT_EQ(bodyOf(dir / "Copy.ini"), "\r\n[A]\r\nk=1\r\n");
 
     ini.ReloadIniFile(); // drops the unsaved entry
     EXPECT_EQ(ini.Count(), 0);
 
-    ini.CopyFromFile(Q(other));
-    EXPECT_EQ(ini.FileName(), Q(own));
-    EXPECT_EQ(ini.ReadString(Q("O"), Q("k"), Q("-")), Q("v"));
-    ini.WriteString(Q("O"), Q("n"), Q("2"));
-    ini.LoadNewIniFile(Q(other), true); // saves the own file first
+    ini.CopyFromFile(QString::fromUtf8(other));
+    EXPECT_EQ(ini.FileName(), QString::fromUtf8(own));
+    EXPECT_EQ(ini.ReadString(u"O"_s, u"k"_s, u"-"_s), u"v"_s);
+    ini.WriteString(u"O"_s, u"n"_s, u"2"_s);
+    ini.LoadNewIniFile(QString::fromUtf8(other), true); // saves the own file first
     EXPECT_EQ(bodyOf(own), "\r\n[O]\r\nk=v\r\nn=2\r\n");
-    EXPECT_EQ(ini.FileName(), Q(other));
+    EXPECT_EQ(ini.FileName(), QString::fromUtf8(other));
     EXPECT_EQ(ini.Count(), 1);
 
-    ini.SaveIniFileAs(Q(dir / "As.ini"));
-    EXPECT_EQ(ini.FileName(), Q(dir / "As.ini"));
+    ini.SaveIniFileAs(QString::fromUtf8(dir / "As.ini"));
+    EXPECT_EQ(ini.FileName(), QString::fromUtf8(dir / "As.ini"));
     EXPECT_EQ(bodyOf(dir / "As.ini"), "\r\n[O]\r\nk=v\r\n");
 }
 
@@ -248,8 +245,8 @@ TEST(MoxIniFile, AFailedSaveIsReportedAndKeepsTheOldFile) {
     writeBytes(blocker, "not a folder");
     MessageLog log;
     TMoxIniFile ini(QString{});
-    ini.WriteString(Q("A"), Q("k"), Q("1"));
-    ini.SaveIniFileAs(Q(blocker + "/Keymox.ini"));
+    ini.WriteString(u"A"_s, u"k"_s, u"1"_s);
+    ini.SaveIniFileAs(QString::fromUtf8(blocker + "/Keymox.ini"));
     ASSERT_EQ(log.shown.size(), 1u);
     EXPECT_EQ(log.shown[0].text.rfind("Error write to file: " + blocker + "/Keymox.ini\r\n", 0),
               0u);
@@ -266,10 +263,10 @@ void fill(TMoxIniFile& ini, int generation) {
 }
 
 void expectOneCompleteGeneration(const std::string& file) {
-    TMoxIniFile ini(Q(file));
+    TMoxIniFile ini(QString::fromUtf8(file));
     ini.SaveWhenExit = false;
     ASSERT_EQ(ini.Count(), 2000);
-    const QString first = ini.ReadString(Q("S0"), Q("K0"), QString());
+    const QString first = ini.ReadString(u"S0"_s, u"K0"_s, QString());
     ASSERT_EQ(first.size() % 5000, 0);
     for (int i = 0; i < 2000; ++i)
         ASSERT_EQ(ini.ReadString(QStringLiteral("S%1").arg(i / 100), QStringLiteral("K%1").arg(i),
@@ -281,7 +278,7 @@ TEST(MoxIniFile, KillingASaveHalfWayKeepsACompleteFile) {
     TempFolder dir;
     const std::string file = dir / "Keymox.ini";
     {
-        TMoxIniFile ini(Q(file));
+        TMoxIniFile ini(QString::fromUtf8(file));
         fill(ini, 0);
     }
     // Writes into the folder show up here: the kill comes while a save writes.
@@ -300,7 +297,7 @@ TEST(MoxIniFile, KillingASaveHalfWayKeepsACompleteFile) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             close(pipefd[0]);
-            TMoxIniFile ini(Q(file));
+            TMoxIniFile ini(QString::fromUtf8(file));
             ini.SaveWhenExit = false;
             for (int generation = 1;; ++generation) {
                 fill(ini, generation);
@@ -329,7 +326,7 @@ TEST(MoxIniFile, ASaveToAFullDiskKeepsTheOldFile) {
     TempFolder dir;
     const std::string file = dir / "Keymox.ini";
     {
-        TMoxIniFile ini(Q(file));
+        TMoxIniFile ini(QString::fromUtf8(file));
         fill(ini, 7);
     }
     const std::string before = readBytes(file);
@@ -341,7 +338,7 @@ TEST(MoxIniFile, ASaveToAFullDiskKeepsTheOldFile) {
         const rlimit limit{100000, 100000};
         setrlimit(RLIMIT_FSIZE, &limit);
         MessageLog log;
-        TMoxIniFile ini(Q(file));
+        TMoxIniFile ini(QString::fromUtf8(file));
         ini.SaveWhenExit = false;
         fill(ini, 8);
         ini.SaveIniFile();

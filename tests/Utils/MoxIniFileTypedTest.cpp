@@ -1,7 +1,7 @@
 #include "Utils/MoxIniFile.h"
 
-#include "MessageLog.h"
-#include "TempFolder.h"
+#include "tests/support/MessageLog.h"
+#include "tests/support/TempFolder.h"
 
 #include <QComboBox>
 #include <QListWidget>
@@ -12,14 +12,12 @@
 #include <limits>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-QString Q(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-const QString S = Q("S");
-const QString K = Q("K");
+const QString S = u"S"_s;
+const QString K = u"K"_s;
 
 // Sets the process's locale for one test and restores the previous one.
 class LocaleGuard {
@@ -35,7 +33,7 @@ private:
 struct OneValue {
     explicit OneValue(const char* value) {
         if (value != nullptr)
-            ini.WriteString(S, K, Q(value));
+            ini.WriteString(S, K, QString::fromUtf8(value));
     }
     TMoxIniFile ini{QString()};
     MessageLog log;
@@ -119,12 +117,12 @@ TEST(MoxIniFileTyped, HexadecimalReaderTakesBareDigitsAndReportsEverythingElse) 
 TEST(MoxIniFileTyped, CharactersAndQuotedStrings) {
     TMoxIniFile ini{QString()};
     ini.WriteChar(S, K, QChar(u'Ж'));
-    EXPECT_EQ(ini.ReadString(S, K, Q("-")), Q("Ж"));
+    EXPECT_EQ(ini.ReadString(S, K, u"-"_s), u"Ж"_s);
     EXPECT_EQ(ini.ReadChar(S, K, u'x'), QChar(u'Ж'));
     ini.WriteChar(S, K, QChar(0));
-    EXPECT_EQ(ini.ReadString(S, K, Q("-")), QString());
+    EXPECT_EQ(ini.ReadString(S, K, u"-"_s), QString());
     EXPECT_EQ(ini.ReadChar(S, K, u'x'), QChar(u'x'));
-    ini.WriteString(S, K, Q("abc"));
+    ini.WriteString(S, K, u"abc"_s);
     EXPECT_EQ(ini.ReadChar(S, K, u'x'), QChar(u'a'));
 
     struct Case {
@@ -135,21 +133,22 @@ TEST(MoxIniFileTyped, CharactersAndQuotedStrings) {
         {"\"\"x\"\"", "\"x\""}, {"", ""},
     };
     for (const Case& c : cases) {
-        ini.WriteString(S, K, Q(c.stored));
-        EXPECT_EQ(ini.ReadStringWithoutMarks(S, K, Q("-")), Q(c.expected)) << c.stored;
+        ini.WriteString(S, K, QString::fromUtf8(c.stored));
+        EXPECT_EQ(ini.ReadStringWithoutMarks(S, K, u"-"_s), QString::fromUtf8(c.expected))
+            << c.stored;
     }
-    EXPECT_EQ(ini.ReadStringWithoutMarks(S, Q("none"), Q("\"def\"")), Q("def"));
+    EXPECT_EQ(ini.ReadStringWithoutMarks(S, u"none"_s, u"\"def\""_s), u"def"_s);
 }
 
 TEST(MoxIniFileTyped, ColoursByNameOrNumberFallBackSilently) {
     TMoxIniFile ini{QString()};
     MessageLog log;
     ini.WriteColor(S, K, clRed);
-    EXPECT_EQ(ini.ReadString(S, K, {}), Q("clRed"));
+    EXPECT_EQ(ini.ReadString(S, K, {}), u"clRed"_s);
     ini.WriteColor(S, K, 0x123456);
-    EXPECT_EQ(ini.ReadString(S, K, {}), Q("$00123456"));
+    EXPECT_EQ(ini.ReadString(S, K, {}), u"$00123456"_s);
     ini.WriteColor(S, K, clBtnFace);
-    EXPECT_EQ(ini.ReadString(S, K, {}), Q("clBtnFace"));
+    EXPECT_EQ(ini.ReadString(S, K, {}), u"clBtnFace"_s);
 
     struct Case {
         const char* stored;
@@ -168,19 +167,19 @@ TEST(MoxIniFileTyped, ColoursByNameOrNumberFallBackSilently) {
         {"", clLime},
     };
     for (const Case& c : cases) {
-        ini.WriteString(S, K, Q(c.stored));
+        ini.WriteString(S, K, QString::fromUtf8(c.stored));
         EXPECT_EQ(ini.ReadColor(S, K, clLime), c.expected) << c.stored;
     }
-    EXPECT_EQ(ini.ReadColor(S, Q("none"), clInfoBk), clInfoBk);
+    EXPECT_EQ(ini.ReadColor(S, u"none"_s, clInfoBk), clInfoBk);
     EXPECT_TRUE(log.shown.empty());
 }
 
 TEST(MoxIniFileTyped, BooleansFromDigitsNumbersAndWords) {
     TMoxIniFile ini{QString()};
     ini.WriteBool(S, K, true);
-    EXPECT_EQ(ini.ReadString(S, K, {}), Q("True"));
+    EXPECT_EQ(ini.ReadString(S, K, {}), u"True"_s);
     ini.WriteBool(S, K, false);
-    EXPECT_EQ(ini.ReadString(S, K, {}), Q("False"));
+    EXPECT_EQ(ini.ReadString(S, K, {}), u"False"_s);
 
     struct Case {
         const char* stored;
@@ -192,7 +191,7 @@ TEST(MoxIniFileTyped, BooleansFromDigitsNumbersAndWords) {
         {"yes", true, false}, {"", true, false},   {"truth", true, false}, {"1,5", true, false},
     };
     for (const Case& c : cases) {
-        ini.WriteString(S, K, Q(c.stored));
+        ini.WriteString(S, K, QString::fromUtf8(c.stored));
         EXPECT_EQ(ini.ReadBool(S, K, true), c.fromTrue) << c.stored;
         EXPECT_EQ(ini.ReadBool(S, K, false), c.fromFalse) << c.stored;
     }
@@ -219,18 +218,18 @@ TEST(MoxIniFileTyped, FloatsAsGeneralTextWithTheLocalesSeparator) {
         {
             LocaleGuard locale(QLocale::c());
             ini.WriteFloat(S, K, c.value);
-            EXPECT_EQ(ini.ReadString(S, K, {}), Q(c.c)) << c.c;
+            EXPECT_EQ(ini.ReadString(S, K, {}), QString::fromUtf8(c.c)) << c.c;
         }
         LocaleGuard locale(QLocale(QLocale::German, QLocale::Germany));
         ini.WriteFloat(S, K, c.value);
-        EXPECT_EQ(ini.ReadString(S, K, {}), Q(c.german)) << c.german;
+        EXPECT_EQ(ini.ReadString(S, K, {}), QString::fromUtf8(c.german)) << c.german;
     }
     for (const char* stored : {"1.5", "1,5"}) {
-        ini.WriteString(S, K, Q(stored));
+        ini.WriteString(S, K, QString::fromUtf8(stored));
         EXPECT_EQ(ini.ReadFloat(S, K, 9), 1.5) << stored;
     }
     for (const char* stored : {"", "abc", "1.2.3"}) {
-        ini.WriteString(S, K, Q(stored));
+        ini.WriteString(S, K, QString::fromUtf8(stored));
         EXPECT_EQ(ini.ReadFloat(S, K, 9), 9) << stored;
     }
 }
@@ -238,15 +237,15 @@ TEST(MoxIniFileTyped, FloatsAsGeneralTextWithTheLocalesSeparator) {
 TEST(MoxIniFileTyped, FontsApplyTheStoredTextOrTheDefault) {
     TMoxIniFile ini{QString()};
     TFont stored;
-    stored.setName(Q("Courier New"));
+    stored.setName(u"Courier New"_s);
     stored.setSize(12);
     stored.setStyle(Vcl::fsBold | Vcl::fsItalic);
     stored.Color = clRed;
     ini.WriteFont(S, K, stored);
-    EXPECT_EQ(ini.ReadString(S, K, {}), Q("Courier New,12,BI,0,clRed,1"));
+    EXPECT_EQ(ini.ReadString(S, K, {}), u"Courier New,12,BI,0,clRed,1"_s);
 
     TFont def;
-    def.setName(Q("Arial"));
+    def.setName(u"Arial"_s);
     def.setSize(10);
     def.Color = clBlue;
 
@@ -255,7 +254,7 @@ TEST(MoxIniFileTyped, FontsApplyTheStoredTextOrTheDefault) {
     EXPECT_EQ(font, stored);
 
     TFont absent;
-    ini.ReadFont(absent, S, Q("none"), def);
+    ini.ReadFont(absent, S, u"none"_s, def);
     EXPECT_EQ(absent, def);
 
     ini.WriteString(S, K, {});
@@ -264,13 +263,13 @@ TEST(MoxIniFileTyped, FontsApplyTheStoredTextOrTheDefault) {
     EXPECT_EQ(unchanged, stored);
 
     // A hand-edited colour that is no colour: the default, not a half-applied font.
-    ini.WriteString(S, K, Q("Courier New,12,BI,0,reddish,1"));
+    ini.WriteString(S, K, u"Courier New,12,BI,0,reddish,1"_s);
     TFont broken = stored;
     EXPECT_NO_THROW(ini.ReadFont(broken, S, K, def));
     EXPECT_EQ(broken, def);
 
     // Out-of-range numbers keep the attribute they would replace.
-    ini.WriteString(S, K, Q("Arial,99999999999,U,7,clBlue,300"));
+    ini.WriteString(S, K, u"Arial,99999999999,U,7,clBlue,300"_s);
     TFont odd = stored;
     ini.ReadFont(odd, S, K, def);
     EXPECT_EQ(odd.Size(), 12);
@@ -299,12 +298,12 @@ TEST(MoxIniFileTyped, RectanglesAndPointsFieldByField) {
     };
     TMoxIniFile ini{QString()};
     for (const RectCase& c : rects) {
-        ini.WriteString(S, K, Q(c.text));
+        ini.WriteString(S, K, QString::fromUtf8(c.text));
         EXPECT_EQ(ini.ReadRect(S, K, d), c.expected) << c.text;
     }
-    EXPECT_EQ(ini.ReadRect(S, Q("none"), d), d);
+    EXPECT_EQ(ini.ReadRect(S, u"none"_s, d), d);
     ini.WriteRect(S, K, {10, -20, 30, 40});
-    EXPECT_EQ(ini.ReadString(S, K, {}), Q("[10,-20,30,40]"));
+    EXPECT_EQ(ini.ReadString(S, K, {}), u"[10,-20,30,40]"_s);
 
     const TPoint p{7, 8};
     struct PointCase {
@@ -315,103 +314,103 @@ TEST(MoxIniFileTyped, RectanglesAndPointsFieldByField) {
         {"[1]", p},        {"", p},           {"1,2,3", {1, 8}},
     };
     for (const PointCase& c : points) {
-        ini.WriteString(S, K, Q(c.text));
+        ini.WriteString(S, K, QString::fromUtf8(c.text));
         EXPECT_EQ(ini.ReadPoint(S, K, p), c.expected) << c.text;
     }
     ini.WritePoint(S, K, {-3, 4});
-    EXPECT_EQ(ini.ReadString(S, K, {}), Q("[-3,4]"));
+    EXPECT_EQ(ini.ReadString(S, K, {}), u"[-3,4]"_s);
 }
 
 TEST(MoxIniFileTyped, EveryTypeSurvivesSaveAndLoad) {
     TempFolder dir;
     const QString file = QString::fromStdString(dir / "Keymox.ini");
     TFont font;
-    font.setName(Q("DejaVu Sans"));
+    font.setName(u"DejaVu Sans"_s);
     font.setSize(14);
     font.setStyle(Vcl::fsUnderline | Vcl::fsStrikeOut);
     font.Pitch = Vcl::fpFixed;
     font.Color = 0x00A0B0C0;
     font.Charset = 204;
-    const QStringList list{Q("one"), Q(""), Q("три")};
+    const QStringList list{u"one"_s, u""_s, u"три"_s};
     {
         LocaleGuard locale(QLocale::c());
         TMoxIniFile ini(file);
-        ini.WriteString(S, Q("Str"), Q("a = b ; c"));
-        ini.WriteChar(S, Q("Chr"), u'Щ');
-        ini.WriteInteger(S, Q("Int"), INT32_MIN);
-        ini.WriteInt64(S, Q("I64"), INT64_MIN);
-        ini.WriteUInt64(S, Q("U64"), std::numeric_limits<std::uint64_t>::max());
-        ini.WriteColor(S, Q("Col"), clHighlight);
-        ini.WriteColor(S, Q("Rgb"), 0x00010203);
-        ini.WriteBool(S, Q("Bool"), true);
-        ini.WriteFloat(S, Q("Flt"), -12.375);
-        ini.WriteFont(S, Q("Font"), font);
-        ini.WriteRect(S, Q("Rect"), {1, 2, 3, 4});
-        ini.WritePoint(S, Q("Pt"), {-5, 6});
-        ini.WriteList(S, Q("List"), list);
+        ini.WriteString(S, u"Str"_s, u"a = b ; c"_s);
+        ini.WriteChar(S, u"Chr"_s, u'Щ');
+        ini.WriteInteger(S, u"Int"_s, INT32_MIN);
+        ini.WriteInt64(S, u"I64"_s, INT64_MIN);
+        ini.WriteUInt64(S, u"U64"_s, std::numeric_limits<std::uint64_t>::max());
+        ini.WriteColor(S, u"Col"_s, clHighlight);
+        ini.WriteColor(S, u"Rgb"_s, 0x00010203);
+        ini.WriteBool(S, u"Bool"_s, true);
+        ini.WriteFloat(S, u"Flt"_s, -12.375);
+        ini.WriteFont(S, u"Font"_s, font);
+        ini.WriteRect(S, u"Rect"_s, {1, 2, 3, 4});
+        ini.WritePoint(S, u"Pt"_s, {-5, 6});
+        ini.WriteList(S, u"List"_s, list);
     } // saved
     LocaleGuard locale(QLocale::c());
     TMoxIniFile ini(file);
     ini.SaveWhenExit = false;
-    EXPECT_EQ(ini.ReadString(S, Q("Str"), {}), Q("a = b ; c"));
-    EXPECT_EQ(ini.ReadChar(S, Q("Chr"), u'-'), QChar(u'Щ'));
-    EXPECT_EQ(ini.ReadInteger(S, Q("Int"), 0), INT32_MIN);
-    EXPECT_EQ(ini.ReadInt64(S, Q("I64"), 0), INT64_MIN);
-    EXPECT_EQ(ini.ReadUInt64(S, Q("U64"), 0), std::numeric_limits<std::uint64_t>::max());
-    EXPECT_EQ(ini.ReadColor(S, Q("Col"), clNone), clHighlight);
-    EXPECT_EQ(ini.ReadColor(S, Q("Rgb"), clNone), 0x00010203);
-    EXPECT_TRUE(ini.ReadBool(S, Q("Bool"), false));
-    EXPECT_EQ(ini.ReadFloat(S, Q("Flt"), 0), -12.375);
+    EXPECT_EQ(ini.ReadString(S, u"Str"_s, {}), u"a = b ; c"_s);
+    EXPECT_EQ(ini.ReadChar(S, u"Chr"_s, u'-'), QChar(u'Щ'));
+    EXPECT_EQ(ini.ReadInteger(S, u"Int"_s, 0), INT32_MIN);
+    EXPECT_EQ(ini.ReadInt64(S, u"I64"_s, 0), INT64_MIN);
+    EXPECT_EQ(ini.ReadUInt64(S, u"U64"_s, 0), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(ini.ReadColor(S, u"Col"_s, clNone), clHighlight);
+    EXPECT_EQ(ini.ReadColor(S, u"Rgb"_s, clNone), 0x00010203);
+    EXPECT_TRUE(ini.ReadBool(S, u"Bool"_s, false));
+    EXPECT_EQ(ini.ReadFloat(S, u"Flt"_s, 0), -12.375);
     TFont read;
-    ini.ReadFont(read, S, Q("Font"), TFont());
+    ini.ReadFont(read, S, u"Font"_s, TFont());
     EXPECT_EQ(read, font);
-    EXPECT_EQ(ini.ReadRect(S, Q("Rect"), {}), (TRect{1, 2, 3, 4}));
-    EXPECT_EQ(ini.ReadPoint(S, Q("Pt"), {}), (TPoint{-5, 6}));
+    EXPECT_EQ(ini.ReadRect(S, u"Rect"_s, {}), (TRect{1, 2, 3, 4}));
+    EXPECT_EQ(ini.ReadPoint(S, u"Pt"_s, {}), (TPoint{-5, 6}));
     QStringList readList;
-    ini.ReadClearList(S, Q("List"), readList, nullptr, false);
+    ini.ReadClearList(S, u"List"_s, readList, nullptr, false);
     EXPECT_EQ(readList, list);
 }
 
 TEST(MoxIniFileTyped, WriteListReplacesTheWholeStoredList) {
     TMoxIniFile ini{QString()};
     MessageLog log;
-    ini.WriteList(S, Q("P"), {Q("a"), Q("b"), Q("c"), Q("d"), Q("e")});
-    ini.WriteString(S, Q("P05"), Q("not an item"));
-    ini.WriteString(S, Q("Px"), Q("not an item"));
-    ini.WriteList(S, Q("P"), {Q("x"), Q("y"), Q("z")});
+    ini.WriteList(S, u"P"_s, {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s});
+    ini.WriteString(S, u"P05"_s, u"not an item"_s);
+    ini.WriteString(S, u"Px"_s, u"not an item"_s);
+    ini.WriteList(S, u"P"_s, {u"x"_s, u"y"_s, u"z"_s});
     QStringList section;
     ini.ReadSection(S, section);
-    EXPECT_EQ(section, (QStringList{Q("S/P=3"), Q("S/P0=x"), Q("S/P05=not an item"), Q("S/P1=y"),
-                                    Q("S/P2=z"), Q("S/Px=not an item")}));
+    EXPECT_EQ(section, (QStringList{u"S/P=3"_s, u"S/P0=x"_s, u"S/P05=not an item"_s, u"S/P1=y"_s,
+                                    u"S/P2=z"_s, u"S/Px=not an item"_s}));
 
-    ini.WriteList(S, Q("P"), {});
+    ini.WriteList(S, u"P"_s, {});
     section.clear();
     ini.ReadSection(S, section);
-    EXPECT_EQ(section, (QStringList{Q("S/P=0"), Q("S/P05=not an item"), Q("S/Px=not an item")}));
+    EXPECT_EQ(section, (QStringList{u"S/P=0"_s, u"S/P05=not an item"_s, u"S/Px=not an item"_s}));
 
     // A hand-edited count: reported, the list still written.
-    ini.WriteString(S, Q("P"), Q("many"));
-    ini.WriteList(S, Q("P"), {Q("q")});
+    ini.WriteString(S, u"P"_s, u"many"_s);
+    ini.WriteList(S, u"P"_s, {u"q"_s});
     ASSERT_EQ(log.shown.size(), 1u);
     EXPECT_EQ(log.shown[0].text, "S,P = many");
-    EXPECT_EQ(ini.ReadString(S, Q("P0"), {}), Q("q"));
+    EXPECT_EQ(ini.ReadString(S, u"P0"_s, {}), u"q"_s);
 
     // A huge count is no reason to walk through two billion keys.
-    ini.WriteString(S, Q("P"), Q("2147483647"));
-    ini.WriteList(S, Q("P"), {Q("r")});
-    EXPECT_EQ(ini.ReadString(S, Q("P"), {}), Q("1"));
-    EXPECT_EQ(ini.ReadString(S, Q("P0"), {}), Q("r"));
+    ini.WriteString(S, u"P"_s, u"2147483647"_s);
+    ini.WriteList(S, u"P"_s, {u"r"_s});
+    EXPECT_EQ(ini.ReadString(S, u"P"_s, {}), u"1"_s);
+    EXPECT_EQ(ini.ReadString(S, u"P0"_s, {}), u"r"_s);
 }
 
 TEST(MoxIniFileTyped, WriteListShowsItsProgressInTheFormTitle) {
     TMoxIniFile ini{QString()};
     QWidget form;
-    ini.WriteList(S, Q("P"), {Q("a"), Q("b"), Q("c")}, &form);
-    EXPECT_EQ(form.windowTitle(), Q("Write rec.: 2/ Total rec.: 3"));
+    ini.WriteList(S, u"P"_s, {u"a"_s, u"b"_s, u"c"_s}, &form);
+    EXPECT_EQ(form.windowTitle(), u"Write rec.: 2/ Total rec.: 3"_s);
 }
 
 TEST(MoxIniFileTyped, ReadListsAppendClearAndFallBackToTheDefault) {
-    const QStringList def{Q("d1"), Q("d2")};
+    const QStringList def{u"d1"_s, u"d2"_s};
     struct Case {
         const char* name;
         std::function<void(TMoxIniFile&)> store;
@@ -421,29 +420,29 @@ TEST(MoxIniFileTyped, ReadListsAppendClearAndFallBackToTheDefault) {
     } cases[] = {
         {"stored items, cleared",
          [](TMoxIniFile& i) {
-             i.WriteList(S, K, {Q("a"), Q("b")});
+             i.WriteList(S, K, {u"a"_s, u"b"_s});
          },
          false,
          true,
-         {Q("a"), Q("b")}},
+         {u"a"_s, u"b"_s}},
         {"stored items, appended",
-         [](TMoxIniFile& i) { i.WriteList(S, K, {Q("a")}); },
+         [](TMoxIniFile& i) { i.WriteList(S, K, {u"a"_s}); },
          true,
          true,
-         {Q("old"), Q("a")}},
+         {u"old"_s, u"a"_s}},
         {"missing item key adds an empty line",
          [](TMoxIniFile& i) {
-             i.WriteString(S, K, Q("3"));
-             i.WriteString(S, K + Q("0"), Q("a"));
-             i.WriteString(S, K + Q("2"), Q("c"));
+             i.WriteString(S, K, u"3"_s);
+             i.WriteString(S, K + u"0"_s, u"a"_s);
+             i.WriteString(S, K + u"2"_s, u"c"_s);
          },
          false,
          false,
-         {Q("a"), Q(""), Q("c")}},
+         {u"a"_s, u""_s, u"c"_s}},
         {"section without count, default wanted",
-         [](TMoxIniFile& i) { i.WriteString(S, Q("other"), Q("1")); }, false, true, def},
+         [](TMoxIniFile& i) { i.WriteString(S, u"other"_s, u"1"_s); }, false, true, def},
         {"section without count, default not wanted",
-         [](TMoxIniFile& i) { i.WriteString(S, Q("other"), Q("1")); },
+         [](TMoxIniFile& i) { i.WriteString(S, u"other"_s, u"1"_s); },
          false,
          false,
          {}},
@@ -451,35 +450,35 @@ TEST(MoxIniFileTyped, ReadListsAppendClearAndFallBackToTheDefault) {
          [](TMoxIniFile& i) { i.WriteList(S, K, {}); },
          true,
          true,
-         {Q("old")}},
+         {u"old"_s}},
         {"no section at all: the default always",
          [](TMoxIniFile&) {},
          true,
          false,
-         {Q("old"), Q("d1"), Q("d2")}},
+         {u"old"_s, u"d1"_s, u"d2"_s}},
         {"count beyond the section: the default",
-         [](TMoxIniFile& i) { i.WriteString(S, K, Q("2000000000")); }, false, true, def},
+         [](TMoxIniFile& i) { i.WriteString(S, K, u"2000000000"_s); }, false, true, def},
     };
     for (const Case& c : cases) {
         TMoxIniFile ini{QString()};
         MessageLog log;
         c.store(ini);
-        QStringList list{Q("old")};
+        QStringList list{u"old"_s};
         ini.ReadListParam(S, K, c.append, list, &def, c.useDefaultIfEmpty);
         EXPECT_EQ(list, c.expected) << c.name;
     }
 
     // The default may be the list itself.
     TMoxIniFile ini{QString()};
-    QStringList list{Q("x"), Q("y")};
+    QStringList list{u"x"_s, u"y"_s};
     ini.ReadClearList(S, K, list, &list, false);
-    EXPECT_EQ(list, (QStringList{Q("x"), Q("y")}));
+    EXPECT_EQ(list, (QStringList{u"x"_s, u"y"_s}));
     ini.ReadList(S, K, list, nullptr, true);
-    EXPECT_EQ(list, (QStringList{Q("x"), Q("y")}));
+    EXPECT_EQ(list, (QStringList{u"x"_s, u"y"_s}));
 
     // A count that is not a number is reported and read as 0.
     MessageLog log;
-    ini.WriteString(S, K, Q("five"));
+    ini.WriteString(S, K, u"five"_s);
     ini.ReadClearList(S, K, list, &def, true);
     EXPECT_EQ(list, def);
     ASSERT_EQ(log.shown.size(), 1u);
@@ -488,54 +487,54 @@ TEST(MoxIniFileTyped, ReadListsAppendClearAndFallBackToTheDefault) {
 
 TEST(MoxIniFileTyped, ListsInOneValue) {
     TMoxIniFile ini{QString()};
-    const QString lf = Q("[LF]");
+    const QString lf = u"[LF]"_s;
 
-    QStringList lines{Q("CQ CQ"), Q("DE X")};
+    QStringList lines{u"CQ CQ"_s, u"DE X"_s};
     ini.WriteStringsToString(lines, S, K, lf);
-    EXPECT_EQ(ini.ReadString(S, K, {}), Q("CQ CQ[LF]DE X[LF]\r\n"));
-    EXPECT_EQ(lines, QStringList{Q("CQ CQ[LF]DE X[LF]")});
-    QStringList read{Q("old")};
+    EXPECT_EQ(ini.ReadString(S, K, {}), u"CQ CQ[LF]DE X[LF]\r\n"_s);
+    EXPECT_EQ(lines, QStringList{u"CQ CQ[LF]DE X[LF]"_s});
+    QStringList read{u"old"_s};
     ini.ReadStringToStrings(read, S, K, {}, lf);
-    EXPECT_EQ(read, (QStringList{Q("CQ CQ"), Q("DE X"), Q("")}));
+    EXPECT_EQ(read, (QStringList{u"CQ CQ"_s, u"DE X"_s, u""_s}));
 
     QPlainTextEdit memo;
-    memo.setPlainText(Q("CQ CQ\nDE X"));
+    memo.setPlainText(u"CQ CQ\nDE X"_s);
     ini.WriteStringsToString(memo, S, K, lf);
-    EXPECT_EQ(ini.ReadString(S, K, {}), Q("CQ CQ[LF]DE X"));
-    EXPECT_EQ(memo.toPlainText(), Q("CQ CQ[LF]DE X"));
+    EXPECT_EQ(ini.ReadString(S, K, {}), u"CQ CQ[LF]DE X"_s);
+    EXPECT_EQ(memo.toPlainText(), u"CQ CQ[LF]DE X"_s);
     QPlainTextEdit other;
     ini.ReadStringToStrings(other, S, K, {}, lf);
-    EXPECT_EQ(other.toPlainText(), Q("CQ CQ\nDE X"));
+    EXPECT_EQ(other.toPlainText(), u"CQ CQ\nDE X"_s);
 
-    ini.ReadStringToStrings(read, S, Q("none"), Q("a|b"), Q("|"));
-    EXPECT_EQ(read, (QStringList{Q("a"), Q("b")}));
+    ini.ReadStringToStrings(read, S, u"none"_s, u"a|b"_s, u"|"_s);
+    EXPECT_EQ(read, (QStringList{u"a"_s, u"b"_s}));
 }
 
 TEST(MoxIniFileTyped, ComboBoxesShowTheStoredText) {
     TMoxIniFile ini{QString()};
-    ini.WriteString(S, Q("Port"), Q("TTYUSB0"));
-    ini.WriteString(S, Q("Gone"), Q("ttyACM9"));
+    ini.WriteString(S, u"Port"_s, u"TTYUSB0"_s);
+    ini.WriteString(S, u"Gone"_s, u"ttyACM9"_s);
 
     QComboBox list;
-    list.addItems({Q("ttyS0"), Q("ttyUSB0")});
-    EXPECT_EQ(ini.ReadComboBox(S, Q("Port"), Q("-"), list, false), Q("TTYUSB0"));
+    list.addItems({u"ttyS0"_s, u"ttyUSB0"_s});
+    EXPECT_EQ(ini.ReadComboBox(S, u"Port"_s, u"-"_s, list, false), u"TTYUSB0"_s);
     EXPECT_EQ(list.currentIndex(), 1);
-    ini.ReadComboBox(S, Q("Gone"), Q("-"), list, false);
+    ini.ReadComboBox(S, u"Gone"_s, u"-"_s, list, false);
     EXPECT_EQ(list.currentIndex(), -1);
-    ini.ReadComboBox(S, Q("Gone"), Q("-"), list, true);
+    ini.ReadComboBox(S, u"Gone"_s, u"-"_s, list, true);
     EXPECT_EQ(list.currentIndex(), 0);
-    EXPECT_EQ(ini.ReadComboBox(S, Q("none"), Q("ttyusb0"), list, false), Q("ttyusb0"));
+    EXPECT_EQ(ini.ReadComboBox(S, u"none"_s, u"ttyusb0"_s, list, false), u"ttyusb0"_s);
     EXPECT_EQ(list.currentIndex(), 1);
 
     QComboBox empty;
-    ini.ReadComboBox(S, Q("Gone"), Q("-"), empty, true);
+    ini.ReadComboBox(S, u"Gone"_s, u"-"_s, empty, true);
     EXPECT_EQ(empty.currentIndex(), -1);
 
     QComboBox editable;
     editable.setEditable(true);
-    editable.addItems({Q("ttyS0")});
-    ini.ReadComboBox(S, Q("Gone"), Q("-"), editable, true);
-    EXPECT_EQ(editable.currentText(), Q("ttyACM9"));
+    editable.addItems({u"ttyS0"_s});
+    ini.ReadComboBox(S, u"Gone"_s, u"-"_s, editable, true);
+    EXPECT_EQ(editable.currentText(), u"ttyACM9"_s);
 }
 
 QListWidget* checkList(QWidget& parent, const QStringList& items) {
@@ -560,34 +559,34 @@ QStringList checkedItems(const QListWidget& list) {
 TEST(MoxIniFileTyped, CheckListBoxesSaveAndRestoreTheirCheckedItems) {
     TMoxIniFile ini{QString()};
     QWidget form;
-    QListWidget* source = checkList(form, {Q("CW"), Q("SSB"), Q("RTTY"), Q("FT8")});
+    QListWidget* source = checkList(form, {u"CW"_s, u"SSB"_s, u"RTTY"_s, u"FT8"_s});
     source->item(1)->setCheckState(Qt::Checked);
     source->item(3)->setCheckState(Qt::Checked);
-    EXPECT_EQ(ini.WriteCheckListBox(S, Q("Modes"), *source), 2);
+    EXPECT_EQ(ini.WriteCheckListBox(S, u"Modes"_s, *source), 2);
     QStringList stored;
-    ini.ReadClearList(S, Q("Modes"), stored, nullptr, false);
-    EXPECT_EQ(stored, (QStringList{Q("SSB"), Q("FT8")}));
+    ini.ReadClearList(S, u"Modes"_s, stored, nullptr, false);
+    EXPECT_EQ(stored, (QStringList{u"SSB"_s, u"FT8"_s}));
 
     // Stored texts match in any letter case; items not named keep their state.
-    ini.WriteList(S, Q("Modes"), {Q("ssb"), Q("PSK"), Q("ft8")});
-    QListWidget* target = checkList(form, {Q("CW"), Q("SSB"), Q("FT8")});
+    ini.WriteList(S, u"Modes"_s, {u"ssb"_s, u"PSK"_s, u"ft8"_s});
+    QListWidget* target = checkList(form, {u"CW"_s, u"SSB"_s, u"FT8"_s});
     target->item(0)->setCheckState(Qt::Checked);
-    EXPECT_EQ(ini.ReadCheckListBox(S, Q("Modes"), *target), 2);
-    EXPECT_EQ(checkedItems(*target), (QStringList{Q("CW"), Q("SSB"), Q("FT8")}));
+    EXPECT_EQ(ini.ReadCheckListBox(S, u"Modes"_s, *target), 2);
+    EXPECT_EQ(checkedItems(*target), (QStringList{u"CW"_s, u"SSB"_s, u"FT8"_s}));
 
-    QListWidget* none = checkList(form, {Q("CW")});
-    EXPECT_EQ(ini.ReadCheckListBox(S, Q("absent"), *none), 0);
+    QListWidget* none = checkList(form, {u"CW"_s});
+    EXPECT_EQ(ini.ReadCheckListBox(S, u"absent"_s, *none), 0);
     EXPECT_TRUE(checkedItems(*none).isEmpty());
 }
 
 TEST(MoxIniFileTyped, FloatCheckListBoxConvertsTheDecimalSeparator) {
     LocaleGuard locale(QLocale(QLocale::German, QLocale::Germany));
     TMoxIniFile ini{QString()};
-    ini.WriteList(S, Q("Bands"), {Q("3.5"), Q("7"), Q("14.07.1"), Q("28.5")});
+    ini.WriteList(S, u"Bands"_s, {u"3.5"_s, u"7"_s, u"14.07.1"_s, u"28.5"_s});
     QWidget form;
-    QListWidget* bands = checkList(form, {Q("1,8"), Q("3,5"), Q("7"), Q("14,07.1"), Q("28.5")});
-    ini.ReadFloatCheckListBox(S, Q("Bands"), *bands, u'.');
-    EXPECT_EQ(checkedItems(*bands), (QStringList{Q("3,5"), Q("7"), Q("14,07.1")}));
+    QListWidget* bands = checkList(form, {u"1,8"_s, u"3,5"_s, u"7"_s, u"14,07.1"_s, u"28.5"_s});
+    ini.ReadFloatCheckListBox(S, u"Bands"_s, *bands, u'.');
+    EXPECT_EQ(checkedItems(*bands), (QStringList{u"3,5"_s, u"7"_s, u"14,07.1"_s}));
 }
 
 } // namespace

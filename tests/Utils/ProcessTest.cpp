@@ -3,10 +3,10 @@
 #include "Utils/Utils_Handle.h"
 #include "Utils/Utils_Run.h"
 
-#include "MessageLog.h"
-#include "TempFolder.h"
 #include "platform/ModulePath.h"
 #include "platform/Process.h"
+#include "tests/support/MessageLog.h"
+#include "tests/support/TempFolder.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "Utils/SaveRestoreFormUnit.h"
 
-#include "MessageLog.h"
-#include "TempFolder.h"
 #include "Utils/MoxIniFile.h"
 #include "controls/CaptionPanelMox.h"
 #include "controls/StdCtrlsMox.h"
+#include "tests/support/MessageLog.h"
+#include "tests/support/TempFolder.h"
 
 #include <QGuiApplication>
 #include <QMenu>
@@ -15,11 +15,9 @@
 #include <memory>
 #include <stdexcept>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString Q(const char* text) {
-    return QString::fromUtf8(text);
-}
+namespace {
 
 constexpr unsigned kErrorFlags = 0x51010;
 
@@ -36,9 +34,9 @@ public:
 // The type window: a form with a speed box, designed at 300 x 200.
 struct TypeForm {
     TypeForm() {
-        Form.setObjectName(Q("TypeForm"));
+        Form.setObjectName(u"TypeForm"_s);
         Form.resize(300, 200);
-        SpeedEdit->setObjectName(Q("SpeedEdit"));
+        SpeedEdit->setObjectName(u"SpeedEdit"_s);
         SpeedEdit->setRange(30, 800);
         SpeedEdit->setValue(100);
     }
@@ -50,15 +48,15 @@ struct TypeForm {
 class FormState : public ::testing::Test {
 protected:
     QString Stored(const char* ident) const {
-        return Store->ReadString(Q("TypeForm"), Q(ident), Q("-"));
+        return Store->ReadString(u"TypeForm"_s, QString::fromUtf8(ident), u"-"_s);
     }
     void Write(const char* ident, int value) {
-        Store->WriteInteger(Q("TypeForm"), Q(ident), value);
+        Store->WriteInteger(u"TypeForm"_s, QString::fromUtf8(ident), value);
     }
     // The keys of the form's section, in store order.
     QStringList Keys() const {
         QStringList lines;
-        Store->ReadSection(Q("TypeForm"), lines);
+        Store->ReadSection(u"TypeForm"_s, lines);
         for (QString& line : lines)
             line = line.section(u'/', 1).section(u'=', 0, 0);
         return lines;
@@ -81,10 +79,10 @@ TEST_F(FormState, SavedMaximisedFormComesBackNormalWithItsGeometryAndProperties)
         ASSERT_TRUE(QTest::qWaitFor([&] { return form.Form.size() != QSize(300, 200); }));
         EXPECT_EQ(form.Form.WindowState(), Vcl::wsMaximized);
         saved = form.Form.geometry();
-        SaveRestoreForm(&form.Form, *Store, 1, {Q("SpeedEdit.Value")});
-        EXPECT_EQ(Stored("State"), Q("2"));
-        EXPECT_EQ(Stored("FormStyle"), Q("3"));
-        EXPECT_EQ(Stored("SpeedEdit_Value"), Q("240"));
+        SaveRestoreForm(&form.Form, *Store, 1, {u"SpeedEdit.Value"_s});
+        EXPECT_EQ(Stored("State"), u"2"_s);
+        EXPECT_EQ(Stored("FormStyle"), u"3"_s);
+        EXPECT_EQ(Stored("SpeedEdit_Value"), u"240"_s);
         Store->SaveIniFile();
     }
     Store = std::make_unique<TMoxIniFile>(File);
@@ -92,7 +90,7 @@ TEST_F(FormState, SavedMaximisedFormComesBackNormalWithItsGeometryAndProperties)
     TypeForm form;
     form.Form.move(50, 60);
     form.Form.SetWindowState(Vcl::wsMaximized);
-    SaveRestoreForm(&form.Form, *Store, 0, {Q("SpeedEdit.Value")});
+    SaveRestoreForm(&form.Form, *Store, 0, {u"SpeedEdit.Value"_s});
     EXPECT_EQ(form.Form.WindowState(), Vcl::wsNormal);
     EXPECT_EQ(form.Form.geometry(), saved);
     EXPECT_EQ(form.SpeedEdit->value(), 240);
@@ -104,7 +102,7 @@ TEST_F(FormState, SavedMaximisedFormComesBackNormalWithItsGeometryAndProperties)
 TEST_F(FormState, AMissingSectionLeavesTheDesignedSizeAtTheOrigin) {
     TypeForm form;
     form.Form.move(50, 60);
-    SaveRestoreForm(&form.Form, *Store, 0, {Q("SpeedEdit.Value")});
+    SaveRestoreForm(&form.Form, *Store, 0, {u"SpeedEdit.Value"_s});
     EXPECT_EQ(form.Form.pos(), QPoint(0, 0));
     EXPECT_EQ(form.Form.size(), QSize(300, 200));
     EXPECT_EQ(form.SpeedEdit->value(), 100);
@@ -165,8 +163,8 @@ TEST_F(FormState, DialogsToolWindowsAndSelfSizingFormsKeepTheirSize) {
         }
         const QSize designed = form.Form.size();
         SaveFormPos(form.Form, *Store);
-        EXPECT_EQ(Keys().contains(Q("Width")), c.writesSize) << int(c.style);
-        EXPECT_EQ(Keys().contains(Q("Height")), c.writesSize) << int(c.style);
+        EXPECT_EQ(Keys().contains(u"Width"_s), c.writesSize) << int(c.style);
+        EXPECT_EQ(Keys().contains(u"Height"_s), c.writesSize) << int(c.style);
 
         Write("Width", 111);
         Write("Height", 99);
@@ -177,15 +175,15 @@ TEST_F(FormState, DialogsToolWindowsAndSelfSizingFormsKeepTheirSize) {
 
 TEST_F(FormState, AFormWithoutTheBaseIsSizeableAndNormal) {
     QWidget form;
-    form.setObjectName(Q("TypeForm"));
+    form.setObjectName(u"TypeForm"_s);
     form.resize(320, 240);
     form.move(7, 8);
     SaveRestoreForm(&form, *Store, 1, {});
-    EXPECT_EQ(Keys(), (QStringList{Q("FormStyle"), Q("Height"), Q("Left"), Q("State"), Q("Top"),
-                                   Q("Width")}));
-    EXPECT_EQ(Stored("Width"), Q("320"));
-    EXPECT_EQ(Stored("State"), Q("0"));
-    EXPECT_EQ(Stored("FormStyle"), Q("0"));
+    EXPECT_EQ(Keys(), (QStringList{u"FormStyle"_s, u"Height"_s, u"Left"_s, u"State"_s, u"Top"_s,
+                                   u"Width"_s}));
+    EXPECT_EQ(Stored("Width"), u"320"_s);
+    EXPECT_EQ(Stored("State"), u"0"_s);
+    EXPECT_EQ(Stored("FormStyle"), u"0"_s);
 
     // Any other mode does nothing.
     Store->Clear();
@@ -194,9 +192,9 @@ TEST_F(FormState, AFormWithoutTheBaseIsSizeableAndNormal) {
 }
 
 TEST_F(FormState, ABadStoredNumberIsReportedAndTheDefaultUsed) {
-    Store->WriteString(Q("TypeForm"), Q("Left"), Q("abc"));
+    Store->WriteString(u"TypeForm"_s, u"Left"_s, u"abc"_s);
     Write("Top", 25);
-    Store->WriteString(Q("TypeForm"), Q("Width"), Q("wide"));
+    Store->WriteString(u"TypeForm"_s, u"Width"_s, u"wide"_s);
     TypeForm form;
     SaveRestoreForm(&form.Form, *Store, 0, {});
     EXPECT_EQ(form.Form.pos(), QPoint(0, 25));
@@ -209,21 +207,21 @@ TEST_F(FormState, ABadStoredNumberIsReportedAndTheDefaultUsed) {
 TEST_F(FormState, AFailingSaveIsReportedAfterTheGeometry) {
     TypeForm form;
     new TBroken(&form.Form);
-    form.Form.findChild<TBroken*>()->setObjectName(Q("Broken"));
-    SaveRestoreForm(&form.Form, *Store, 1, {Q("Broken.Value"), Q("SpeedEdit.Value")});
+    form.Form.findChild<TBroken*>()->setObjectName(u"Broken"_s);
+    SaveRestoreForm(&form.Form, *Store, 1, {u"Broken.Value"_s, u"SpeedEdit.Value"_s});
     ASSERT_EQ(Messages.shown.size(), 1u);
     EXPECT_EQ(Messages.shown[0].text, "Error Destroy TypeForm");
     EXPECT_EQ(Messages.shown[0].caption, "Error!");
     EXPECT_EQ(Messages.shown[0].flags, kErrorFlags);
-    EXPECT_EQ(Stored("Left"), Q("0"));
-    EXPECT_EQ(Stored("SpeedEdit_Value"), Q("-"));
+    EXPECT_EQ(Stored("Left"), u"0"_s);
+    EXPECT_EQ(Stored("SpeedEdit_Value"), u"-"_s);
 }
 
 TEST_F(FormState, TheStayOnTopItemGoesAtTheTopOfTheMainPopupMenu) {
     TypeForm form;
     auto* menu = new QMenu(&form.Form);
-    menu->setObjectName(Q("MainPopupMenu"));
-    QAction* first = menu->addAction(Q("First"));
+    menu->setObjectName(u"MainPopupMenu"_s);
+    QAction* first = menu->addAction(u"First"_s);
     QAction* clicked = nullptr;
     const TOnTopClick onTop = [&](QAction& item) { clicked = &item; };
 
@@ -233,8 +231,8 @@ TEST_F(FormState, TheStayOnTopItemGoesAtTheTopOfTheMainPopupMenu) {
     RestoreFormPos(form.Form, *Store, onTop);
     const QList<QAction*> items = menu->actions();
     ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(items[0]->objectName(), Q("OntopMenu"));
-    EXPECT_EQ(items[0]->text(), Q("Stay on top"));
+    EXPECT_EQ(items[0]->objectName(), u"OntopMenu"_s);
+    EXPECT_EQ(items[0]->text(), u"Stay on top"_s);
     EXPECT_EQ(items[0]->parent(), &form.Form);
     EXPECT_TRUE(items[1]->isSeparator());
     EXPECT_EQ(items[2], first);
@@ -245,7 +243,7 @@ TEST_F(FormState, TheStayOnTopItemGoesAtTheTopOfTheMainPopupMenu) {
     TypeForm other;
     new QMenu(&other.Form);
     RestoreFormPos(other.Form, *Store, onTop);
-    EXPECT_EQ(other.Form.findChild<QAction*>(Q("OntopMenu")), nullptr);
+    EXPECT_EQ(other.Form.findChild<QAction*>(u"OntopMenu"_s), nullptr);
 }
 
 TEST(FormBase, PublishesBorderStyleFormStyleAndWindowState) {

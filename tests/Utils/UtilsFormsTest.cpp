@@ -1,9 +1,9 @@
 #include "Utils/UtilsForms.h"
 
-#include "TempFolder.h"
 #include "Utils/Utils_Wait_Functions.h"
 #include "platform/MessageBox.h"
 #include "platform/UniqueFd.h"
+#include "tests/support/TempFolder.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -21,13 +21,11 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace platform;
 
 namespace {
-
-QString Q(const char* text) {
-    return QString::fromUtf8(text);
-}
 
 // Watches the main thread's event loop (a box's own loop included) for a
 // message box, notes what it shows and presses one of its buttons.
@@ -86,7 +84,7 @@ TEST(Msg, FromAWorkerWhileTheMainThreadWaitsReturnsTheAnswer) {
     Event done;
     std::atomic<int> answer{-1};
     std::thread worker([&] {
-        answer = MSG(Q("Can not open FileMapping!"), Q("Error!"), MB_YESNO | MB_ICONERROR, true);
+        answer = MSG(u"Can not open FileMapping!"_s, u"Error!"_s, MB_YESNO | MB_ICONERROR, true);
         done.set();
     });
     const std::uint32_t waited = WaitEventMox(done.handle(), 60000);
@@ -94,8 +92,8 @@ TEST(Msg, FromAWorkerWhileTheMainThreadWaitsReturnsTheAnswer) {
     EXPECT_EQ(waited, WAIT_OBJECT_0);
     EXPECT_EQ(answer, IDNO);
     ASSERT_EQ(closer.seen.size(), 1u);
-    EXPECT_EQ(closer.seen[0].text, Q("Can not open FileMapping!"));
-    EXPECT_EQ(closer.seen[0].caption, Q("Error!"));
+    EXPECT_EQ(closer.seen[0].text, u"Can not open FileMapping!"_s);
+    EXPECT_EQ(closer.seen[0].caption, u"Error!"_s);
     EXPECT_EQ(closer.seen[0].icon, QMessageBox::Critical);
     EXPECT_TRUE(closer.seen[0].onTop);
     EXPECT_EQ(closer.seen[0].modality, Qt::ApplicationModal);
@@ -104,7 +102,7 @@ TEST(Msg, FromAWorkerWhileTheMainThreadWaitsReturnsTheAnswer) {
 TEST(Msg, WithoutWaitingReturnsAtOnceAndTheBoxComesLater) {
     std::atomic<int> answer{-1};
     std::thread worker(
-        [&] { answer = MSG(Q("Unable to run Keymoxd"), Q("Error!"), MB_OK, false); });
+        [&] { answer = MSG(u"Unable to run Keymoxd"_s, u"Error!"_s, MB_OK, false); });
     worker.join(); // the main thread serves nothing meanwhile, so no box can hold it up
     EXPECT_EQ(answer, 0);
 
@@ -112,7 +110,7 @@ TEST(Msg, WithoutWaitingReturnsAtOnceAndTheBoxComesLater) {
     BoxCloser closer(QMessageBox::Ok);
     EXPECT_TRUE(TThread::CheckSynchronize());
     ASSERT_EQ(closer.seen.size(), 1u);
-    EXPECT_EQ(closer.seen[0].text, Q("Unable to run Keymoxd"));
+    EXPECT_EQ(closer.seen[0].text, u"Unable to run Keymoxd"_s);
     EXPECT_EQ(closer.seen[0].icon, QMessageBox::NoIcon);
 }
 
@@ -130,7 +128,7 @@ TEST(Msg, OnTheMainThreadShowsTheBoxAtOnce) {
     };
     for (const Case& c : cases) {
         BoxCloser closer(c.press);
-        EXPECT_EQ(MSG(Q("text"), Q("caption"), c.flags, false), c.answer) << c.flags;
+        EXPECT_EQ(MSG(u"text"_s, u"caption"_s, c.flags, false), c.answer) << c.flags;
         ASSERT_EQ(closer.seen.size(), 1u) << c.flags;
         EXPECT_EQ(closer.seen[0].icon, c.icon) << c.flags;
     }
@@ -153,7 +151,7 @@ TEST(Msg, ServesTheMessageBoxesOfQtFreeCodeFromTheEventLoop) {
     delete notifier;
     EXPECT_EQ(answer, IDCANCEL);
     ASSERT_EQ(closer.seen.size(), 1u);
-    EXPECT_EQ(closer.seen[0].text, Q("Port busy"));
+    EXPECT_EQ(closer.seen[0].text, u"Port busy"_s);
 }
 
 // A form that counts how often it is shown.
@@ -191,9 +189,9 @@ TEST(FormStyle, SetFormStyleKeepDoesNotRunTheShowHandler) {
 TEST(FormStyle, ToggleStayOnTopFollowsTheItemAndMarksTheFormsMenus) {
     ShowCounter form;
     auto* ontop = new QAction(&form);
-    ontop->setObjectName(Q("OntopMenu"));
+    ontop->setObjectName(u"OntopMenu"_s);
     auto* panelMenu = new QAction(new QWidget(&form)); // found among children's children too
-    panelMenu->setObjectName(Q("OntopMenuCaptionPanel"));
+    panelMenu->setObjectName(u"OntopMenuCaptionPanel"_s);
     QAction clicked;
     form.show();
 
@@ -239,7 +237,7 @@ QStringList expectedPorts() {
 }
 
 TEST(ComPortList, ListsThisMachinesSerialPorts) {
-    QStringList ports{Q("stale")};
+    QStringList ports{u"stale"_s};
     FillComPortList(ports, true);
     QStringList sorted = ports;
     sorted.sort();
@@ -251,8 +249,8 @@ TEST(ComPortList, ListsThisMachinesSerialPorts) {
 
     FillComPortList(ports, false);
     ASSERT_EQ(ports.size(), 30);
-    EXPECT_EQ(ports.front(), Q("ttyS0"));
-    EXPECT_EQ(ports.back(), Q("ttyS29"));
+    EXPECT_EQ(ports.front(), u"ttyS0"_s);
+    EXPECT_EQ(ports.back(), u"ttyS29"_s);
 }
 
 TEST(ComPortList, LeavesOutTtysWithoutDriverOrUart) {
@@ -277,7 +275,7 @@ TEST(ComPortList, LeavesOutTtysWithoutDriverOrUart) {
     tty("tty1", false, nullptr); // virtual console
     fs::create_directories(root.path() / "tty" / "console");
     EXPECT_EQ(SerialPortNames(QString::fromStdString(root / "tty")),
-              (QStringList{Q("ttyACM0"), Q("ttyS0"), Q("ttyS10"), Q("ttyUSB0")}));
+              (QStringList{u"ttyACM0"_s, u"ttyS0"_s, u"ttyS10"_s, u"ttyUSB0"_s}));
     EXPECT_TRUE(SerialPortNames(QString::fromStdString(root / "missing")).isEmpty());
 }
 

@@ -1,4 +1,4 @@
-#include "FakeCharAttrCanvas.h"
+#include "tests/controls/FakeCharAttrCanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString Q(const char16_t* s) {
-    return QString::fromUtf16(s);
-}
-
 struct ReplaceCase {
     const char16_t* before;
     int index;
@@ -22,8 +18,8 @@ struct ReplaceCase {
 };
 
 void PrintTo(const ReplaceCase& c, std::ostream* os) {
-    *os << Q(c.before).toStdString() << " at " << c.index << " replace " << c.replaceLen << " by '"
-        << Q(c.inserted).toStdString() << "'";
+    *os << QString::fromUtf16(c.before).toStdString() << " at " << c.index << " replace "
+        << c.replaceLen << " by '" << QString::fromUtf16(c.inserted).toStdString() << "'";
 }
 
 class ReplaceTest : public ::testing::TestWithParam<ReplaceCase> {};
@@ -31,10 +27,10 @@ class ReplaceTest : public ::testing::TestWithParam<ReplaceCase> {};
 TEST_P(ReplaceTest, ReplacesTheRange) {
     const ReplaceCase& c = GetParam();
     FakeCharAttrCanvas canvas;
-    auto line = MakeLine(canvas, Q(c.before));
-    line->Insert(c.index, c.replaceLen, Q(c.inserted));
-    EXPECT_EQ(line->Str(), Q(c.after));
-    EXPECT_EQ(line->Count(), Q(c.after).size());
+    auto line = MakeLine(canvas, QString::fromUtf16(c.before));
+    line->Insert(c.index, c.replaceLen, QString::fromUtf16(c.inserted));
+    EXPECT_EQ(line->Str(), QString::fromUtf16(c.after));
+    EXPECT_EQ(line->Count(), QString::fromUtf16(c.after).size());
     for (int i = 0; i < line->Count(); ++i)
         ASSERT_NE(line->GetItem(i), nullptr) << i;
 }
@@ -109,7 +105,7 @@ TEST(CharAttrArray, CaseFunctionsMapUnitByUnit) {
     EXPECT_EQ(ApplyCharCase(u'ß', ecUpperCase), u'ß');
 
     // Sharp s, a tab and a supplementary character given as a surrogate pair.
-    const QString mixed = Q(u"aß\tz\xD801\xDC28");
+    const QString mixed = u"aß\tz\xD801\xDC28"_s;
     const QString upper = ApplyStrCase(mixed, ecUpperCase);
     EXPECT_EQ(upper.size(), mixed.size());
     EXPECT_EQ(upper.left(4), u"Aß\tZ"_s);
@@ -206,7 +202,7 @@ struct WrapCase {
 };
 
 void PrintTo(const WrapCase& c, std::ostream* os) {
-    *os << Q(c.text).toStdString() << " in " << c.maxWidth;
+    *os << QString::fromUtf16(c.text).toStdString() << " in " << c.maxWidth;
 }
 
 class WrapPosTest : public ::testing::TestWithParam<WrapCase> {};
@@ -215,7 +211,7 @@ TEST_P(WrapPosTest, BreaksAfterTheLastSpaceThatFits) {
     const WrapCase& c = GetParam();
     FakeCharAttrCanvas canvas;
     canvas.widths[u'M'] = 30;
-    auto line = MakeLine(canvas, Q(c.text));
+    auto line = MakeLine(canvas, QString::fromUtf16(c.text));
     EXPECT_EQ(line->GetWrapPos(c.maxWidth), c.expected);
 }
 
@@ -246,7 +242,8 @@ TEST(CharAttrArray, SetFontXIncludesTheEndAndRemeasures) {
         FakeCharAttrCanvas canvas;
         auto line = MakeLine(canvas, u"abcdef"_s);
         line->SetFontX(c.begin, c.end, clRed, clAqua, fsBold);
-        EXPECT_EQ(ColouredMask(*line, clRed), Q(c.mask)) << c.begin << ".." << c.end;
+        EXPECT_EQ(ColouredMask(*line, clRed), QString::fromUtf16(c.mask))
+            << c.begin << ".." << c.end;
         for (int i = 0; i < line->Count(); ++i) {
             const TCharAttr& a = *line->GetItem(i);
             const bool changed = a.FontColor == clRed;

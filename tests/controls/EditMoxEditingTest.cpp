@@ -1,6 +1,6 @@
 // Editing the model: the read-only prefix, inserting and deleting, the
 // length and line limits, the character case, words and whole lines.
-#include "TestEditMox.h"
+#include "tests/controls/TestEditMox.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +100,7 @@ TEST(EditMoxEditing, InsertStringBreaksLinesAtCrLfAndEachLoneCrOrLf) {
     for (const Case& c : cases) {
         TestEditMox editor(u"abc\ndef"_s);
         editor.InsertString(c.inserted, 1, 0, 1, 0, false);
-        EXPECT_EQ(editor.Layout(), c.layout) << c.inserted.toStdString();
+        EXPECT_EQ(EditorLayout(editor), c.layout) << c.inserted.toStdString();
         EXPECT_EQ(editor.CaretXY(), c.caret) << c.inserted.toStdString();
         EXPECT_EQ(editor.changedLines, c.changedLines) << c.inserted.toStdString();
         EXPECT_EQ(editor.changes, 1);
@@ -109,7 +109,7 @@ TEST(EditMoxEditing, InsertStringBreaksLinesAtCrLfAndEachLoneCrOrLf) {
     // A replaced range across lines is deleted first; the empty string only deletes.
     TestEditMox editor(u"abc\ndef"_s);
     editor.InsertString(u""_s, 1, 0, 1, 1, false);
-    EXPECT_EQ(editor.Layout(), u"aef"_s);
+    EXPECT_EQ(EditorLayout(editor), u"aef"_s);
     EXPECT_EQ(editor.CaretXY(), CaretCoord(1, 0));
     editor.AddString(u"!"_s);
     EXPECT_EQ(editor.Text(), u"aef!"_s);
@@ -138,14 +138,14 @@ TEST(EditMoxEditing, MaxLengthCutsInsertsAndBreaksLongLines) {
         TestEditMox editor(c.text);
         editor.SetMaxLength(c.maxLength);
         editor.InsertString(c.inserted, c.at.Char, c.at.Line, c.at.Char, c.at.Line, true);
-        EXPECT_EQ(editor.Layout(), c.layout) << c.what;
+        EXPECT_EQ(EditorLayout(editor), c.layout) << c.what;
         EXPECT_EQ(editor.CaretXY(), c.caret) << c.what;
     }
 
     // Writing the limit breaks the lines already there.
     TestEditMox editor(u"abcdefgh\nij"_s);
     editor.SetMaxLength(3);
-    EXPECT_EQ(editor.Layout(), u"abc$|def$|gh$|ij"_s);
+    EXPECT_EQ(EditorLayout(editor), u"abc$|def$|gh$|ij"_s);
     EXPECT_EQ(editor.changes, 1);
     editor.SetMaxLength(0);
     editor.AddString(u"klmnop"_s);
@@ -252,7 +252,7 @@ TEST(EditMoxEditing, DeleteLineMovesTheCaretWithItsText) {
     TestEditMox editor(u"sent"_s);
     editor.SetReadOnlyPos(4);
     editor.DeleteLine(0);
-    EXPECT_EQ(editor.Layout(), u""_s) << "the last line goes: the editor is cleared";
+    EXPECT_EQ(EditorLayout(editor), u""_s) << "the last line goes: the editor is cleared";
     EXPECT_EQ(editor.ReadOnlyPos(), 0);
 }
 
@@ -261,10 +261,10 @@ TEST(EditMoxEditing, WholeLinesAreInsertedWithoutMovingTheCaret) {
     editor.SetCaretXY(CaretCoord(1, 0));
     editor.AddLine(u"cd\nef"_s);
     // The former last line has no break, so it runs on into the new lines.
-    EXPECT_EQ(editor.Layout(), u"ab|cd$|ef"_s);
+    EXPECT_EQ(EditorLayout(editor), u"ab|cd$|ef"_s);
     EXPECT_EQ(editor.Text(), u"abcd\nef"_s);
     editor.InsertLine(0, u"x\r\n"_s);
-    EXPECT_EQ(editor.Layout(), u"x$|ab|cd$|ef"_s);
+    EXPECT_EQ(EditorLayout(editor), u"x$|ab|cd$|ef"_s);
     EXPECT_EQ(editor.CaretXY(), CaretCoord(1, 0));
     EXPECT_EQ(editor.changedLines, (std::vector<int>{1, 2, 0}));
     EXPECT_EQ(editor.changes, 2);

@@ -5,10 +5,11 @@
 // keys.
 
 #include "controls/EditMox.h"
+#include "tests/controls/EditMoxLayout.h"
+#include "tests/support/QtSupport.h"
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QStringList>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -74,25 +75,14 @@ protected:
     }
 
     // The lines joined by "|", each followed by "$" when a hard break ends it.
-    QString Layout() const {
-        QStringList rows;
-        for (int i = 0; i < Editor->StringListAttr().Count(); ++i)
-            rows << Editor->Strings(i) + (Editor->StringListAttr().GetStrings(i)->LineBreak
-                                              ? QStringLiteral("$")
-                                              : QString());
-        return rows.join(u'|');
-    }
+    QString Layout() const { return EditorLayout(*Editor); }
 
     std::unique_ptr<QWidget> Form;
     TEditMox* Editor = nullptr;
     QLineEdit* Other = nullptr;
 };
 
-// Prints texts and caret points in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
+// Prints caret points in failure messages.
 inline std::ostream& operator<<(std::ostream& out, const TCaretCoord& point) {
     return out << "(" << point.Char << "," << point.Line << ")";
 }

@@ -1,6 +1,6 @@
 // The editor widget's keys, mouse, wheel, focus and clipboard, driven
 // through real Qt events on the offscreen platform.
-#include "EditMoxFixture.h"
+#include "tests/controls/EditMoxFixture.h"
 
 #include "Utils/KeyState.h"
 

@@ -1,6 +1,6 @@
 // The editor model's state: positions and Text, the selection, the update
 // bracket and its events, the caret and its scrolling.
-#include "TestEditMox.h"
+#include "tests/controls/TestEditMox.h"
 
 #include <QMetaEnum>
 
@@ -62,7 +62,7 @@ void ExpectPositionsAgreeWithText(TestEditMox& editor) {
 
 TEST(EditMoxModel, TextAndPositionsCountAHardBreakAsOne) {
     TestEditMox editor(u"ab\ncd"_s);
-    EXPECT_EQ(editor.Layout(), u"ab$|cd"_s);
+    EXPECT_EQ(EditorLayout(editor), u"ab$|cd"_s);
     ASSERT_EQ(editor.Text().size(), 5);
     EXPECT_EQ(editor.Text()[2], u'\n');
     editor.SetCaretXY(CaretCoord(0, 1));
@@ -80,18 +80,18 @@ TEST(EditMoxModel, WordWrapKeepsTextAndPositions) {
     editor.textRect.setWidth(50); // five characters
     editor.SetTextPosition(8);
     editor.SetWordWrap(true);
-    EXPECT_EQ(editor.Layout(), u"abc |de |fghi$|ab"_s);
+    EXPECT_EQ(EditorLayout(editor), u"abc |de |fghi$|ab"_s);
     EXPECT_EQ(editor.Text(), u"abc de fghi\nab"_s);
     EXPECT_EQ(editor.TextPosition(), 8);
     ExpectPositionsAgreeWithText(editor);
 
     // An edit re-wraps its paragraph.
     editor.InsertStringPos(u"XX"_s, 0, false);
-    EXPECT_EQ(editor.Layout(), u"XXabc| de |fghi$|ab"_s);
+    EXPECT_EQ(EditorLayout(editor), u"XXabc| de |fghi$|ab"_s);
     EXPECT_EQ(editor.TextPosition(), 2);
 
     editor.SetWordWrap(false);
-    EXPECT_EQ(editor.Layout(), u"XXabc de fghi$|ab"_s);
+    EXPECT_EQ(EditorLayout(editor), u"XXabc de fghi$|ab"_s);
     EXPECT_EQ(editor.TextPosition(), 2);
 
     // A character wider than the text area still gets a row of its own.

@@ -1,6 +1,6 @@
 // The editor widget's layout, painting, caret, word wrap on resize and
 // scroll bars, on the offscreen platform.
-#include "EditMoxFixture.h"
+#include "tests/controls/EditMoxFixture.h"
 
 #include <QScrollBar>
 

@@ -5,14 +5,10 @@
 // high. Fills and text are recorded instead of painted.
 
 #include "controls/CharAttrUnit.h"
+#include "tests/support/QtSupport.h"
 
 #include <map>
-#include <ostream>
 #include <vector>
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 class FakeCharAttrCanvas final : public CharAttrCanvas {
 public:

@@ -1,7 +1,7 @@
 #include "controls/StdCtrlsMox.h"
 
-#include "../Utils/TempFolder.h"
 #include "Utils/MoxIniFile.h"
+#include "tests/support/TempFolder.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -9,30 +9,28 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace {
+using namespace Qt::StringLiterals;
 
-QString Q(const char* text) {
-    return QString::fromUtf8(text);
-}
+namespace {
 
 // The main form's components that keep properties, laid out as on the form.
 struct MainForm {
     MainForm() {
-        Form.setObjectName(Q("CWForm"));
+        Form.setObjectName(u"CWForm"_s);
         auto* layout = new QVBoxLayout(&Form);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
-        TopPanel->setObjectName(Q("TopPanel"));
-        BottomPanel->setObjectName(Q("BottomPanel"));
+        TopPanel->setObjectName(u"TopPanel"_s);
+        BottomPanel->setObjectName(u"BottomPanel"_s);
         Rest->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         layout->addWidget(TopPanel);
         layout->addWidget(BottomPanel);
         layout->addWidget(Rest);
-        DashLengthEdit->setObjectName(Q("DashLengthEdit"));
+        DashLengthEdit->setObjectName(u"DashLengthEdit"_s);
         DashLengthEdit->setRange(3, 5);
-        SpeedEdit->setObjectName(Q("SpeedEdit"));
+        SpeedEdit->setObjectName(u"SpeedEdit"_s);
         SpeedEdit->setRange(30, 800);
-        Short0Menu->setObjectName(Q("Short0Menu"));
+        Short0Menu->setObjectName(u"Short0Menu"_s);
         Menu->addAction(Short0Menu);
     }
 
@@ -47,8 +45,8 @@ struct MainForm {
 };
 
 const QStringList kPaths = {
-    Q("DashLengthEdit.Value"), Q("TxWindow.Font"),      Q("TopPanel.Height"),
-    Q("BottomPanel.Height"),   Q("Short0Menu.Checked"), Q("SpeedEdit.Value"),
+    u"DashLengthEdit.Value"_s, u"TxWindow.Font"_s,      u"TopPanel.Height"_s,
+    u"BottomPanel.Height"_s,   u"Short0Menu.Checked"_s, u"SpeedEdit.Value"_s,
 };
 
 TEST(StdCtrlsMox, MainFormPropertiesSurviveTheSettingsFile) {

@@ -1,4 +1,4 @@
-#include "FakeCharAttrCanvas.h"
+#include "tests/controls/FakeCharAttrCanvas.h"
 
 #include <gtest/gtest.h>
 

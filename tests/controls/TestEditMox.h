@@ -1,11 +1,10 @@
 #pragma once
 // An editor model on the fixed-width fake canvas (10 pixels a character, 16
-// high) that counts its events and shows its lines as a compact layout.
+// high) that counts its events.
 
-#include "FakeCharAttrCanvas.h"
 #include "controls/EditMoxModel.h"
-
-#include <QStringList>
+#include "tests/controls/EditMoxLayout.h"
+#include "tests/controls/FakeCharAttrCanvas.h"
 
 #include <memory>
 #include <vector>
@@ -26,15 +25,6 @@ public:
     }
 
     FakeCharAttrCanvas& canvas() { return static_cast<FakeCharAttrCanvas&>(GetCanvas()); }
-
-    // The lines joined by "|", each followed by "$" when a hard break ends it.
-    QString Layout() const {
-        QStringList rows;
-        for (int i = 0; i < StringListAttr().Count(); ++i)
-            rows << Strings(i) + (StringListAttr().GetStrings(i)->LineBreak ? QStringLiteral("$")
-                                                                            : QString());
-        return rows.join(u'|');
-    }
 
     void ResetCounts() {
         changes = selectChanges = invalidations = 0;

@@ -4,7 +4,7 @@
 // and a pseudo-terminal standing in for the serial port. The end-to-end tests
 // and the keying benchmark play the keyboard program with it.
 
-#include "KeymoxdCopy.h"
+#include "tests/e2e/KeymoxdCopy.h"
 
 #include "Utils/CWBuffer.h"
 #include "Utils/KeymoxsvcLink.h"

@@ -3,13 +3,13 @@
 // pseudo-terminal's RTS line under the ioctl recorder or a parallel-port pin on
 // the in-memory driver, and the logs show what the line did.
 
-#include "KeyboardSide.h"
-#include "KeymoxdCopy.h"
+#include "tests/e2e/KeyboardSide.h"
+#include "tests/e2e/KeymoxdCopy.h"
 
 #include "Utils/CWBuffer.h"
 #include "Utils/KeymoxsvcLink.h"
 #include "platform/Timing.h"
-#include "tests/tools/RecorderRun.h"
+#include "tests/support/RecorderRun.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "Utils/InterProcessCommunicationUnit.h"
 #include "Utils/Utils_Wait_Functions.h"
-#include "tests/platform/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -1,14 +1,13 @@
 #include "inpout/ParportMap.h"
 
-#include "tests/tools/RecorderRun.h"
+#include "tests/support/RecorderRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <algorithm>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-
-using keymox_test::TempDir;
 
 namespace {
 
@@ -43,8 +42,8 @@ TEST(InpOut, BothBuildsExportTheThreeNames) {
 
 // The test build keeps every register and logs each write with a rising time.
 TEST(InpOut, MemoryBuildKeepsRegistersAndLogsWrites) {
-    TempDir dir;
-    setenv("KEYMOX_INPOUT_LOG", dir.file("log").c_str(), 1);
+    TempFolder dir;
+    setenv("KEYMOX_INPOUT_LOG", (dir / "log").c_str(), 1);
     Library lib(INPOUT_MEMORY);
     auto inp = lib.get<TInp32>("Inp32");
     auto out = lib.get<TOut32>("Out32");
@@ -60,7 +59,7 @@ TEST(InpOut, MemoryBuildKeepsRegistersAndLogsWrites) {
     unsetenv("KEYMOX_INPOUT_LOG");
     out(0x378, 0x00); // not logged without the variable
 
-    std::ifstream in(dir.file("log"));
+    std::ifstream in(dir / "log");
     long long ns = 0, previous = 0;
     unsigned port = 0, value = 0;
     std::vector<std::pair<unsigned, unsigned>> writes;
@@ -76,11 +75,11 @@ TEST(InpOut, MemoryBuildKeepsRegistersAndLogsWrites) {
 // Parallel ports as the kernel lists them: base addresses in decimal, other entries
 // and unreadable addresses left out.
 TEST(InpOut, ParportMapReadsBaseAddresses) {
-    TempDir dir;
+    TempFolder dir;
     const auto entry = [&](const std::string& name, const char* base) {
-        std::filesystem::create_directories(dir.file(name));
+        std::filesystem::create_directories(dir / name);
         if (base != nullptr)
-            std::ofstream(dir.file(name + "/base-addr")) << base;
+            std::ofstream(dir / name + "/base-addr") << base;
     };
     entry("parport0", "888\t1912\n");
     entry("parport1", "632\t-1\n");
@@ -96,5 +95,5 @@ TEST(InpOut, ParportMapReadsBaseAddresses) {
     EXPECT_EQ(ports[0].device, "/dev/parport0");
     EXPECT_EQ(ports[1].base, 0x278u);
     EXPECT_EQ(ports[1].device, "/dev/parport1");
-    EXPECT_TRUE(inpout::ReadParportMap(dir.file("missing")).empty());
+    EXPECT_TRUE(inpout::ReadParportMap(dir / "missing").empty());
 }

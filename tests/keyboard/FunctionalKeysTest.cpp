@@ -1,9 +1,9 @@
 #include "keyboard/FunctionalKeys.h"
 
-#include "../Utils/MessageLog.h"
-#include "../Utils/TempFolder.h"
 #include "Utils/KeyState.h"
 #include "Utils/MoxIniFile.h"
+#include "tests/support/MessageLog.h"
+#include "tests/support/TempFolder.h"
 
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>

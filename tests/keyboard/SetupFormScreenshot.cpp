@@ -2,7 +2,7 @@
 // artefact (artifacts/setup_form.png).
 #include "keyboard/SetupForm.h"
 
-#include "../Utils/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "Utils/MoxIniFile.h"
 
 #include <QDir>

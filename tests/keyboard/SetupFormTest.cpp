@@ -3,7 +3,7 @@
 // form's font and colour choices.
 #include "keyboard/SetupForm.h"
 
-#include "../Utils/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "Utils/MoxIniFile.h"
 #include "controls/ColorBox.h"
 

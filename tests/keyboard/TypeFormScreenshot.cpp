@@ -3,7 +3,7 @@
 // (artifacts/type_form.png).
 #include "keyboard/TypeForm.h"
 
-#include "../Utils/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "Utils/MoxIniFile.h"
 #include "controls/EditMox.h"
 

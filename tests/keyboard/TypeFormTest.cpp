@@ -3,7 +3,7 @@
 // its bounds, and the window's state in section "TypeForm".
 #include "keyboard/TypeForm.h"
 
-#include "../Utils/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "Utils/MoxIniFile.h"
 #include "controls/EditMox.h"
 #include "controls/StdCtrlsMox.h"

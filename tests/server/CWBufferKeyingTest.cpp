@@ -2,10 +2,11 @@
 // side in another process, and once on the real clock keying a
 // pseudo-terminal's RTS line through the port unit, under the ioctl recorder.
 
-#include "KeyingFakes.h"
-#include "PseudoTerminal.h"
-#include "tests/platform/TestSupport.h"
-#include "tests/tools/RecorderRun.h"
+#include "tests/server/KeyingFakes.h"
+#include "tests/server/PseudoTerminal.h"
+#include "tests/support/RecorderRun.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestSupport.h"
 
 #include "Utils/CWBuffer.h"
 #include "server/MorseCode.h"
@@ -102,8 +103,8 @@ TEST(KeyingFromTheBuffer, KeysAPseudoTerminalOnTheRealClock) {
     const pid_t keyboard = RunKeyboard(id, chunks);
 
     // 600 characters per minute: dot and element gap 10 ms, dash and letter gap 30 ms.
-    keymox_test::TempDir dir;
-    const std::string log = dir.file("ioctl.log");
+    TempFolder dir;
+    const std::string log = dir / "ioctl.log";
     const auto run = keymox_test::RunUnderRecorder({KEYING_PTY_HELPER, id, pty.slavePath()}, log);
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0);
     EXPECT_EQ(Join(keyboard), 0);

@@ -1,4 +1,4 @@
-#include "KeyingFakes.h"
+#include "tests/server/KeyingFakes.h"
 
 #include "Utils/CWBuffer.h"
 

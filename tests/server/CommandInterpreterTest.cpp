@@ -7,7 +7,7 @@
 
 #include "Utils/Utils_Wait_Functions.h"
 #include "platform/ThreadQueue.h"
-#include "tests/platform/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 #include "server/TIPCProc.h"
 
 #include "platform/ThreadQueue.h"
-#include "tests/platform/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 #include "server/OmniRigUnit.h"
 
 #include "tests/server/PseudoTerminal.h"
-#include "tests/tools/RecorderRun.h"
+#include "tests/support/RecorderRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ namespace {
 class OmniRigUnitTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("KEYMOX_RIG_SERVER_INI", dir.file("RigServer.ini").c_str(), 1);
+        setenv("KEYMOX_RIG_SERVER_INI", (dir / "RigServer.ini").c_str(), 1);
         writeSettings("[Version1]\nRig1=" + v1.slavePath() + "\nRig2=" + v1b.slavePath() +
                       "\n[Version2]\nRig1=" + v2.slavePath() + "\n");
     }
@@ -25,11 +26,9 @@ protected:
                 CloseConnectToOmniRig(radio, version2);
         unsetenv("KEYMOX_RIG_SERVER_INI");
     }
-    void writeSettings(const std::string& text) {
-        std::ofstream(dir.file("RigServer.ini")) << text;
-    }
+    void writeSettings(const std::string& text) { std::ofstream(dir / "RigServer.ini") << text; }
 
-    TempDir dir;
+    TempFolder dir;
     PseudoTerminal v1, v1b, v2;
 };
 
@@ -88,7 +87,7 @@ TEST_F(OmniRigUnitTest, FailedCreationReturnsFalseAndKeepsTheMasks) {
     for (const auto& text : settings) {
         SCOPED_TRACE(text);
         if (text.empty())
-            std::remove(dir.file("RigServer.ini").c_str());
+            std::remove((dir / "RigServer.ini").c_str());
         else
             writeSettings(text);
         EXPECT_FALSE(AddConnectToOmniRig(2, false));
@@ -103,9 +102,9 @@ TEST_F(OmniRigUnitTest, FailedCreationReturnsFalseAndKeepsTheMasks) {
 // connection has closed. The lines are read per terminal: both start on, as a real
 // port's after open, and the rig server clears them when it opens the port.
 TEST(OmniRigLines, PortBitsSwitchTheConfiguredPseudoTerminal) {
-    TempDir dir;
-    const auto result = RunUnderRecorder({PORT_LINE_HELPER, "rig"}, dir.file("log"),
-                                         {"KEYMOX_RIG_SERVER_INI=" + dir.file("rig.ini")});
+    TempFolder dir;
+    const auto result = RunUnderRecorder({PORT_LINE_HELPER, "rig"}, dir / "log",
+                                         {"KEYMOX_RIG_SERVER_INI=" + dir / "rig.ini"});
     ASSERT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0) << result.out;
     EXPECT_EQ(result.out, "connected 1 1\n"
                           "lines 0 0\n"   // opened, lines off

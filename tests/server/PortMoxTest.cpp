@@ -2,7 +2,8 @@
 
 #include "platform/MessageBox.h"
 #include "tests/server/PseudoTerminal.h"
-#include "tests/tools/RecorderRun.h"
+#include "tests/support/RecorderRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <dlfcn.h>
 #include <fstream>
@@ -53,8 +54,8 @@ struct Call {
 // chosen line, "none" switches nothing, a handle of 0 is never used, and a closed
 // record switches nothing.
 TEST(PortMoxSerial, SwitchesOnlyTheChosenLineOfAPseudoTerminal) {
-    TempDir dir;
-    const auto result = RunUnderRecorder({PORT_LINE_HELPER, "com"}, dir.file("log"));
+    TempFolder dir;
+    const auto result = RunUnderRecorder({PORT_LINE_HELPER, "com"}, dir / "log");
     ASSERT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0) << result.out;
     int fd = -1;
     ASSERT_EQ(std::sscanf(result.out.c_str(), "fd %d", &fd), 1) << result.out;
@@ -62,7 +63,7 @@ TEST(PortMoxSerial, SwitchesOnlyTheChosenLineOfAPseudoTerminal) {
     EXPECT_NE(result.out.find("stdin open"), std::string::npos) << result.out;
 
     std::vector<Call> calls;
-    for (const auto& r : ReadIoctlLog(dir.file("log"))) {
+    for (const auto& r : ReadIoctlLog(dir / "log")) {
         EXPECT_EQ(r.fd, fd) << r.request;
         calls.push_back({r.request, r.bits});
     }
@@ -96,10 +97,10 @@ TEST_F(PortMoxTest, ClosePortTwiceClosesOnce) {
 }
 
 TEST_F(PortMoxTest, SerialOpenFailureReportsAndLeavesNoPort) {
-    TempDir dir;
-    std::ofstream(dir.file("plain")) << "not a terminal";
+    TempFolder dir;
+    std::ofstream(dir / "plain") << "not a terminal";
     for (const std::string& name : {std::string("ttyKeymoxNoSuchPort"), std::string("dev/tty"),
-                                    std::string(".."), dir.file("plain"), std::string()}) {
+                                    std::string(".."), dir / "plain", std::string()}) {
         SCOPED_TRACE(name);
         shown.clear();
         TCWPTTData data;
@@ -156,7 +157,7 @@ protected:
     void SetUp() override {
         PortMoxTest::SetUp();
         SetInpOutLibraryPath(INPOUT_MEMORY);
-        setenv("KEYMOX_INPOUT_LOG", dir.file("inpout.log").c_str(), 1);
+        setenv("KEYMOX_INPOUT_LOG", (dir / "inpout.log").c_str(), 1);
         module = dlopen(INPOUT_MEMORY, RTLD_NOW);
         ASSERT_NE(module, nullptr);
         inp = reinterpret_cast<TInp32>(dlsym(module, "Inp32"));
@@ -182,7 +183,7 @@ protected:
     // The writes logged since the last call.
     std::vector<Write> writes() {
         std::vector<Write> found;
-        std::ifstream in(dir.file("inpout.log"));
+        std::ifstream in(dir / "inpout.log");
         long long ns;
         unsigned port, value;
         while (in >> ns >> port >> value)
@@ -192,7 +193,7 @@ protected:
         return fresh;
     }
 
-    TempDir dir;
+    TempFolder dir;
     void* module = nullptr;
     TInp32 inp = nullptr;
     TOut32 out = nullptr;

@@ -1,4 +1,5 @@
-#include "tests/tools/RecorderRun.h"
+#include "tests/support/RecorderRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -38,8 +39,8 @@ const std::vector<Call> kProbeCalls = {
 TEST(IoctlRecorder, EmulatesPtyLinesAndLogsOnExitAndSignal) {
     for (const std::string ending : {"exit", "signal"}) {
         SCOPED_TRACE(ending);
-        TempDir dir;
-        const auto result = RunUnderRecorder({IOCTL_RECORDER_PROBE, ending}, dir.file("log"));
+        TempFolder dir;
+        const auto result = RunUnderRecorder({IOCTL_RECORDER_PROBE, ending}, dir / "log");
         if (ending == "signal") {
             ASSERT_TRUE(WIFSIGNALED(result.status));
             EXPECT_EQ(WTERMSIG(result.status), SIGTERM);
@@ -48,7 +49,7 @@ TEST(IoctlRecorder, EmulatesPtyLinesAndLogsOnExitAndSignal) {
         }
         EXPECT_NE(result.out.find("lines 6\nlines 2\nlines 0\n"), std::string::npos) << result.out;
 
-        const auto records = ReadIoctlLog(dir.file("log"));
+        const auto records = ReadIoctlLog(dir / "log");
         ASSERT_EQ(records.size(), kProbeCalls.size());
         EXPECT_EQ(callsOf(records, records[0].pid), kProbeCalls);
         int fd = -1;
@@ -65,10 +66,10 @@ TEST(IoctlRecorder, EmulatesPtyLinesAndLogsOnExitAndSignal) {
 // A forked child logs only its own calls, under its own pid; the parent's lines
 // are written once.
 TEST(IoctlRecorder, ForkedChildKeepsOnlyItsOwnLines) {
-    TempDir dir;
-    const auto result = RunUnderRecorder({IOCTL_RECORDER_PROBE, "fork"}, dir.file("log"));
+    TempFolder dir;
+    const auto result = RunUnderRecorder({IOCTL_RECORDER_PROBE, "fork"}, dir / "log");
     ASSERT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0);
-    const auto records = ReadIoctlLog(dir.file("log"));
+    const auto records = ReadIoctlLog(dir / "log");
     ASSERT_EQ(records.size(), kProbeCalls.size() + 1);
     const int parent = records.back().pid; // the parent ends, and writes, last
     int child = 0;

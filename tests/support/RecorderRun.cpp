@@ -1,8 +1,7 @@
-#include "tests/tools/RecorderRun.h"
+#include "tests/support/RecorderRun.h"
 
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
@@ -93,19 +92,6 @@ RunResult RunUnderRecorder(const std::vector<std::string>& argv, const std::stri
         throw std::runtime_error("cannot start " + argv.at(0));
     waitpid(pid, &result.status, 0);
     return result;
-}
-
-TempDir::TempDir() {
-    const char* base = std::getenv("KEYMOX_TEST_DIR");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/tmp-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
 }
 
 } // namespace keymox_test

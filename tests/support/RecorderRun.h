@@ -1,6 +1,6 @@
 #pragma once
 // Test support around the ioctl recorder: run a program with the recorder preloaded,
-// read its log, and a temporary folder of one's own.
+// and read its log.
 
 #include <cstdint>
 #include <string>
@@ -42,19 +42,5 @@ struct RunResult {
 // environment entries ("NAME=value"), and waits for it.
 RunResult RunUnderRecorder(const std::vector<std::string>& argv, const std::string& logPath,
                            const std::vector<std::string>& extraEnv = {});
-
-// A fresh folder, removed with everything in it when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 } // namespace keymox_test

@@ -1,0 +1,254 @@
+#pragma once
+// The main form of the keyboard program, TCWForm, and the unit's globals.
+//
+// The form is split along its topics into files of their own; this header
+// declares everything, one section per topic:
+//   - creation, layout and lifecycle  (CWf.cpp, CWfLayout.cpp)
+//   - the link to the keying server   (CWfLink.cpp)
+//   - ports and TX/RX
+//   - macro keys and sending text
+//   - menus and options
+//   - type window and hot key
+// Handlers of a later topic that the lifecycle already calls have a minimal
+// stand-in in CWfPending.cpp until their topic's own file replaces it.
+
+#include "controls/CaptionPanelMox.h"
+#include "keyboard/GlobalHotKey.h"
+#include "keyboard/KeymoxsvcLinkUnit.h"
+#include "server/PortMox.h"
+
+#include "Utils/Colors.h"
+
+#include <QStringList>
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QColorDialog;
+class QFileDialog;
+class QFontDialog;
+class QMenu;
+class QSocketNotifier;
+class QTimer;
+class TColorButtonMox;
+class TEditMox;
+class TGetCharThread;
+class TMenuItem;
+class TMoxIniFile;
+class TSplitter;
+class TsDecimalSpinEdit;
+class TsPanel;
+class TsSpinEdit;
+
+class TCWForm;
+
+// The unit's globals, gathered in one object so that a test can start afresh.
+struct TCWfUnit {
+    // The main form; set by FormCreate, null again in FormDestroy.
+    TCWForm* CWForm = nullptr;
+    // The settings store on "Keymox.ini"; created in FormCreate, freed last in FormDestroy.
+    std::unique_ptr<TMoxIniFile> CWIniFile;
+    // The same store, as the forms hand it to their form-state persistence.
+    TMoxIniFile* FormIniFile = nullptr;
+    // The running send thread; null when none.
+    std::shared_ptr<TGetCharThread> GetCharThread;
+    // The link to the keying server (its channel end, ID, buffer and process);
+    // created in FormCreate, freed in FormDestroy.
+    std::unique_ptr<TKeymoxsvcLink> Keymoxsvc;
+    // Modifier mask last shown on the macro buttons; -1 before the first.
+    std::int32_t LastShiftState = -1;
+    // The folder Keymoxd is started from, with a trailing '/'; empty: the
+    // folder of the program's own executable.
+    std::string KeymoxsvcFolder;
+};
+extern TCWfUnit CWfUnit;
+
+// Actions due after switching to RX; member 0: clear the sent text.
+using TMacrosAfterRX = std::bitset<8>;
+
+class TCWForm : public TCaptionPanelForm {
+    Q_OBJECT
+
+public:
+    // =========================================================================
+    // Creation, layout and lifecycle
+    // =========================================================================
+
+    // Builds the form from its description and runs FormCreate.
+    explicit TCWForm(QWidget* AOwner = nullptr);
+    // Runs FormDestroy.
+    ~TCWForm() override;
+
+    // The eight component properties kept in section "CWForm".
+    static const QStringList& FormStatePaths();
+
+    void FormCreate();
+    void FormShow();
+    // FormClose: the form is closing (its close box, or an end signal).
+    void FormClose();
+    void FormDestroy();
+    // Sets up the speed box and sends the first speed command.
+    void CWView();
+    // The speed box's change handler: the speed to the keying server, and saved.
+    void SpeedEditChange();
+    void TopPanelResize();
+    void BottomPanelResize();
+
+    // Milliseconds between PTT on and the start of sending.
+    std::int32_t TXDelay = 0;
+    // Milliseconds between the end of keying and PTT off.
+    std::int32_t RXDelay = 0;
+    // Characters to type before automatic TX.
+    std::int32_t CountSymbolToTx = 0;
+    // Cut-number style.
+    std::int32_t NumberStyle = 0;
+    TMacrosAfterRX MacrosAfterRX;
+    // Id of the Ctrl+K hot key.
+    std::uint32_t CtrlK = 0;
+    // Relabels the macro buttons every 100 ms; runs from FormCreate to FormDestroy.
+    std::unique_ptr<QTimer> ShiftStateTimer;
+
+    // The ranges the delay dialogs offer; values read from the settings file
+    // are brought into them.
+    static constexpr std::int32_t MaxDelayMs = 1000;
+    static constexpr std::int32_t MinCountSymbolToTx = 1;
+    static constexpr std::int32_t MaxCountSymbolToTx = 10;
+
+    // Components, from the top of the window down.
+    TsPanel* TopPanel = nullptr;
+    TColorButtonMox* Button1 = nullptr;
+    TColorButtonMox* Button2 = nullptr;
+    TColorButtonMox* Button3 = nullptr;
+    TColorButtonMox* Button4 = nullptr;
+    TColorButtonMox* Button5 = nullptr;
+    TColorButtonMox* Button6 = nullptr;
+    TColorButtonMox* Button7 = nullptr;
+    TColorButtonMox* Button8 = nullptr;
+    TColorButtonMox* Button9 = nullptr;
+    TColorButtonMox* Button10 = nullptr;
+    TColorButtonMox* Button11 = nullptr;
+    TColorButtonMox* Button12 = nullptr;
+    // Button1 … Button12 in order.
+    std::array<TColorButtonMox*, 12> MacroButtons{};
+    TSplitter* TopSplitter = nullptr;
+    TsPanel* BottomPanel = nullptr;
+    TsDecimalSpinEdit* DashLengthEdit = nullptr;
+    TsDecimalSpinEdit* DashDotDelayEdit = nullptr;
+    TsDecimalSpinEdit* LetterDelayEdit = nullptr;
+    TsSpinEdit* SpeedEdit = nullptr;
+    TColorButtonMox* WinKeyButton = nullptr;
+    TColorButtonMox* ButtonTX = nullptr;
+    TColorButtonMox* ButtonCQ = nullptr;
+    TColorButtonMox* ButtonESC = nullptr;
+    TColorButtonMox* ButtonTune = nullptr;
+    TSplitter* BottomSplitter = nullptr;
+    TEditMox* TxWindow = nullptr;
+    // The send window's context menu and the menu of all options; their
+    // items are added with the menus.
+    QMenu* MainPopupMenu_Keymox = nullptr;
+    QMenu* MainPopupMenu_Tarmox = nullptr;
+    // Menu items the lifecycle already reads: the form state keeps
+    // "Short0Menu.Checked", and the button rows follow the two row items.
+    // The menus put them in their places.
+    TMenuItem* Short0Menu = nullptr;
+    TMenuItem* ShowSecondButtonsLineMenu = nullptr;
+    TMenuItem* ShowThridButtonsLineMenu = nullptr;
+    // Dialogs of the menus; created when first needed.
+    QFontDialog* FontDialog = nullptr;
+    QColorDialog* ColorDialog = nullptr;
+    QFileDialog* OpenDialog = nullptr;
+    // Auto CQ (its Tag, a dynamic property, above 0 means on) and auto send.
+    QTimer* AutoCQTimer = nullptr;
+    QTimer* AutoStartCWTimer = nullptr;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateComponents();
+    void ShowSecondButtonsLine();
+    void ShowThirdButtonsLine();
+    // An integer setting of section "CWForm", reported when malformed.
+    std::int32_t ReadFormInteger(const QString& Ident, std::int32_t Default) const;
+
+    bool FShown = false;
+    bool FInFormShow = false;
+    bool FDestroyed = false;
+
+public:
+    // =========================================================================
+    // Link to the keying server
+    // =========================================================================
+
+    void LoadKeymoxsvc();
+    void DeinitKeymoxsvc();
+    void SendCommandToKeymoxsvc(const std::string& Command);
+    void KeymoxsvcSetSpeed(int NumberRadio, int DotLength, int DashLength, int DashDotDelay,
+                           int LetterDelay);
+    bool KeymoxsvcWriteToMapFile(std::string_view S);
+    std::optional<std::string> KeymoxsvcReadFromMapFile();
+    bool ClearTXBuffer();
+    int Keymoxsvc_DuplicateHandle(int H, bool CloseSourceHandle);
+    void Keymoxsvc_CloseDuplicateHandle(int H);
+    // The link itself, as the send thread takes it.
+    TKeymoxsvcLink& Keymoxsvc() const { return *CWfUnit.Keymoxsvc; }
+
+private:
+    // Watches the keying server's process while the link holds one.
+    void WatchKeymoxsvc();
+    // The keying server ended without being told to: lines off, the operator
+    // told, and a new server started with the keying port handed over again.
+    void KeymoxsvcEnded();
+    std::unique_ptr<QSocketNotifier> FKeymoxsvcWatch;
+
+public:
+    // =========================================================================
+    // Ports and TX/RX
+    // =========================================================================
+
+    // Opens the PTT and CW ports and hands the CW port to the keying server.
+    void OpenCOMPorts();
+    // Takes the CW port back from the keying server and closes the PTT port.
+    void CloseCOMPorts();
+
+private:
+    bool FTxOn = false;
+    TCWPTTData FCWData;
+    TCWPTTData FPTTData;
+    TColor FSendTextColor = 0xC0C0C0;
+    bool FPause = false;
+
+public:
+    // =========================================================================
+    // Macro keys and sending text
+    // =========================================================================
+
+    // Captions, colours and fonts of the macro buttons for a modifier mask.
+    void SetButtonCaption(std::int32_t ShiftState);
+    void ShiftStateTimerTimer();
+
+    // =========================================================================
+    // Menus and options
+    // =========================================================================
+
+    // =========================================================================
+    // Type window and hot key
+    // =========================================================================
+
+    // Registers and unregisters the global hot key Ctrl+K (CtrlK).
+    void RegisterHotKeyCtrlK();
+    void UnregisterHotKeyCtrlK();
+    // Ctrl+K: opens the type window and frees it once it has closed; while it
+    // is open, brings it to the front instead.
+    void WMHotKey();
+
+private:
+    std::unique_ptr<GlobalHotKey> FHotKey;
+};

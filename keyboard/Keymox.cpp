@@ -1,0 +1,32 @@
+// Keymox: the operator's window of the CW keyboard. It starts its keying
+// server Keymoxd from its own folder and drives it.
+#include "keyboard/CWf.h"
+#include "keyboard/CloseOnSignals.h"
+
+#include "Utils/UtilsForms.h"
+#include "platform/MessageBox.h"
+#include "platform/ModulePath.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    platform::UniqueFd Signals = BlockEndSignals();
+    QApplication Application(argc, argv);
+    InstallSynchronizeNotifier(Application);
+    InstallMsgAsMessageBoxHandler();
+
+    // A second Keymox of this folder would end the first one's keying server
+    // and take its channel: the running one is left working.
+    const auto Claim = TKeymoxsvcLink::ClaimKeymoxsvc(platform::ModuleFolder());
+    if (!Claim) {
+        platform::MessageBox("Another copy of Keymox is running from " + platform::ModuleFolder() +
+                                 "!",
+                             "Error!", platform::MB_ICONERROR);
+        return 1;
+    }
+
+    TCWForm Form;
+    CloseOnEndSignals(Form, std::move(Signals));
+    Form.show();
+    return Application.exec();
+}

@@ -1,0 +1,196 @@
+#include "keyboard/KeymoxsvcLinkUnit.h"
+
+#include "Utils/ComponentsUtil.h"
+#include "Utils/InterProcessCommunicationUnit.h"
+#include "Utils/Utils.h"
+#include "Utils/Utils_Handle.h"
+#include "Utils/Utils_Run.h"
+#include "platform/Codec1251.h"
+#include "platform/MessageBox.h"
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+constexpr unsigned kErrorFlags = platform::MB_ICONERROR;
+
+std::string fullPath(const std::string& folder, const std::string& fileName) {
+    return folder + fileName;
+}
+
+} // namespace
+
+TKeymoxsvcLink::TKeymoxsvcLink(std::string Folder)
+    : FFolder(std::move(Folder)), FPath(fullPath(FFolder, KeymoxsvcFileName)),
+      FID(ChannelIDFromPath(FPath)), FHandOver(FPath) {}
+
+TKeymoxsvcLink::~TKeymoxsvcLink() = default;
+
+std::unique_ptr<platform::NamedMutex> TKeymoxsvcLink::ClaimKeymoxsvc(const std::string& Folder) {
+    const std::string id = ChannelIDFromPath(fullPath(Folder, KeymoxsvcFileName));
+    auto claim = std::make_unique<platform::NamedMutex>(id + ".KeymoxMutex");
+    // A claim that cannot be made at all (no runtime folder) stops nothing:
+    // the channel would fail the same way and say so.
+    if (claim->valid() && claim->alreadyExisted())
+        return nullptr;
+    return claim;
+}
+
+bool TKeymoxsvcLink::ConnectToExternalProgram(const std::string& FileName, const std::string& Param,
+                                              bool DebugMode) {
+    FPath = fullPath(FFolder, FileName);
+    FID = ChannelIDFromPath(FPath);
+    FHandOver = KeymoxsvcLink(FPath);
+    if (!DebugMode) {
+        try {
+            KillProcess(FPath, true);
+        } catch (const std::exception& e) {
+            // A server that cannot be ended keeps its channel; the new start
+            // then fails on the server's single-instance rule and says so.
+            platform::MessageBox(e.what(), "Error!", kErrorFlags);
+        }
+        FQuitSent = false;
+        FProcess = platform::PidFd();
+        const std::uint32_t pid = RunFile(FPath, Param, false, 0, true, 0, false, SW_HIDE, "");
+        if (pid == 0) {
+            platform::MessageBox("Unable to run " + FPath, "Error!", kErrorFlags);
+            return false;
+        }
+        // Watched from now on, so that an end nobody asked for is noticed.
+        platform::PidFd process(static_cast<pid_t>(pid));
+        if (process.valid() && ProcessRunsExe(static_cast<pid_t>(pid), FPath, true))
+            FProcess = std::move(process);
+    }
+    auto server = TIPCServerMox::Create(FID);
+    const std::lock_guard lock(FLock);
+    FIPCServer = std::move(server);
+    return true;
+}
+
+void TKeymoxsvcLink::LoadKeymoxsvc(bool DebugMode) {
+    ConnectToExternalProgram(KeymoxsvcFileName, "", DebugMode);
+    auto buffer = std::make_shared<CWBuffer>(FID);
+    if (!buffer->mapped()) {
+        platform::MessageBox("Can not open FileMapping!", "Error!", platform::MB_OK);
+        platform::MessageBox("Can not connest FileMapping!", "Error!", platform::MB_OK);
+    }
+    const std::lock_guard lock(FLock);
+    FBuffer = std::move(buffer);
+}
+
+void TKeymoxsvcLink::DeinitKeymoxsvc() {
+    SendCommandToKeymoxsvc(QuitCommand);
+    FQuitSent = true;
+    Release();
+}
+
+void TKeymoxsvcLink::RestartKeymoxsvc() {
+    Release();
+    LoadKeymoxsvc();
+}
+
+void TKeymoxsvcLink::Release() {
+    std::shared_ptr<TIPCServerMox> server;
+    std::shared_ptr<CWBuffer> buffer;
+    {
+        const std::lock_guard lock(FLock);
+        server = std::exchange(FIPCServer, nullptr);
+        buffer = std::exchange(FBuffer, nullptr);
+    }
+    // Dropped outside the lock: ending the channel's reader thread waits for it.
+    server.reset();
+    buffer.reset();
+}
+
+std::shared_ptr<TIPCServerMox> TKeymoxsvcLink::KeymoxsvcIPCServer() const {
+    const std::lock_guard lock(FLock);
+    return FIPCServer;
+}
+
+bool TKeymoxsvcLink::BufferMapped() const {
+    const std::lock_guard lock(FLock);
+    return FBuffer && FBuffer->mapped();
+}
+
+bool TKeymoxsvcLink::KeymoxsvcEndedUnasked() const {
+    return FProcess.valid() && !FQuitSent && FProcess.ended();
+}
+
+void TKeymoxsvcLink::SendCommandToKeymoxsvc(const std::string& command) {
+    if (const auto server = KeymoxsvcIPCServer())
+        server->WriteString(platform::utf8ToCp1251(command + "\n"));
+}
+
+std::optional<std::string> TKeymoxsvcLink::KeymoxsvcReadFromMapFile() {
+    std::shared_ptr<CWBuffer> buffer;
+    {
+        const std::lock_guard lock(FLock);
+        buffer = FBuffer;
+    }
+    if (!buffer || !buffer->mapped())
+        return std::string();
+    return buffer->Read(BufferWaitMs);
+}
+
+bool TKeymoxsvcLink::KeymoxsvcWriteToMapFile(std::string_view text) {
+    std::shared_ptr<CWBuffer> buffer;
+    {
+        const std::lock_guard lock(FLock);
+        buffer = FBuffer;
+    }
+    if (!buffer || !buffer->mapped())
+        return false;
+    return buffer->Write(text, BufferWaitMs);
+}
+
+bool TKeymoxsvcLink::ClearTXBuffer() {
+    return KeymoxsvcWriteToMapFile({});
+}
+
+void TKeymoxsvcLink::KeymoxsvcSetSpeed(int NumberRadio, int DotLength, int DashLength,
+                                       int DashDotDelay, int LetterDelay) {
+    SendCommandToKeymoxsvc(
+        SetSpeedCommand(NumberRadio, DotLength, DashLength, DashDotDelay, LetterDelay));
+}
+
+int TKeymoxsvcLink::Keymoxsvc_DuplicateHandle(int H, bool CloseSourceHandle) {
+    return FHandOver.DuplicateHandle(H, CloseSourceHandle, FindKeymoxsvcMs);
+}
+
+bool TKeymoxsvcLink::Keymoxsvc_CloseDuplicateHandle(int H) {
+    return FHandOver.CloseDuplicateHandle(H);
+}
+
+std::string TKeymoxsvcLink::Field4(int Value) {
+    return IntToStrZeroFixed(Value, 4).toStdString();
+}
+
+std::string TKeymoxsvcLink::SetSpeedCommand(int NumberRadio, int DotLength, int DashLength,
+                                            int DashDotDelay, int LetterDelay) {
+    return "SETSPEED" + std::to_string(NumberRadio) + "#" + Field4(DotLength) + Field4(DashLength) +
+           Field4(DashDotDelay) + Field4(LetterDelay);
+}
+
+std::string TKeymoxsvcLink::StartCWCommand(int NumberRadio, int Speed, int DashLength,
+                                           int DashDotDelay, int LetterDelay, int Priority) {
+    return "STARTCW" + std::to_string(NumberRadio) + "#" + Field4(Speed) + Field4(DashLength) +
+           Field4(DashDotDelay) + Field4(LetterDelay) + std::to_string(Priority);
+}
+
+std::string TKeymoxsvcLink::StopCWCommand(int NumberRadio) {
+    return "STOPCW" + std::to_string(NumberRadio);
+}
+
+std::string TKeymoxsvcLink::SetupComPortCommand(int NumberRadio, int Handle, int Pin) {
+    return "SETUPCOMPORT#" + std::to_string(NumberRadio) + "#" +
+           std::to_string(static_cast<std::uint32_t>(Handle)) + "#" + std::to_string(Pin);
+}
+
+std::string TKeymoxsvcLink::CWOnCommand(int NumberRadio) {
+    return "CW_ON" + std::to_string(NumberRadio);
+}
+
+std::string TKeymoxsvcLink::CWOffCommand(int NumberRadio) {
+    return "CW_OFF" + std::to_string(NumberRadio);
+}
