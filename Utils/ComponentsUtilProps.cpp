@@ -27,8 +27,8 @@ QVariant readProp(const QObject* Instance, const QMetaProperty& PropInfo) {
     return PropInfo.read(Instance);
 }
 
-void writeProp(QObject* Instance, const QMetaProperty& PropInfo, QVariant Value) {
-    if (!PropInfo.write(Instance, std::move(Value)))
+void writeProp(QObject* Instance, const QMetaProperty& PropInfo, const QVariant& Value) {
+    if (!PropInfo.write(Instance, Value))
         throw EPropertyError(std::string("Property ") + PropInfo.name() + " cannot be set");
 }
 

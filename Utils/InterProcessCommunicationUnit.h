@@ -25,6 +25,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // The wParam of the handshake message that tells the server end the client's reader thread.
 inline constexpr std::uint64_t REMOTE_THREAD_ID = 1;
@@ -91,6 +92,7 @@ protected:
     // The owner's pointer to an end: it shares the end's object, and dropping
     // its last copy runs Destroy, then lets go of the end.
     struct TOwnerRef {
+        explicit TOwnerRef(std::shared_ptr<TIPCCustomMox> anEnd) : end(std::move(anEnd)) {}
         std::shared_ptr<TIPCCustomMox> end;
         ~TOwnerRef() { end->Destroy(); }
     };

@@ -2,6 +2,7 @@
 
 #include "platform/Codec1251.h"
 #include "platform/MessageBox.h"
+#include "platform/UniqueFd.h"
 
 #include <atomic>
 #include <cerrno>
@@ -12,7 +13,6 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace {
 
@@ -26,24 +26,6 @@ void showError(const std::string& text) {
 void showErrno(const char* what, const std::string& fileName, int error) {
     showError(what + fileName + "\r\n" + std::strerror(error));
 }
-
-// Closes a descriptor on every way out.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now and reports the result (a delayed write error shows here).
-    int release() { return close(std::exchange(fd_, -1)); }
-
-private:
-    int fd_;
-};
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
@@ -220,7 +202,7 @@ int replaceFile(const std::string& fileName, std::string_view bytes) {
     }
     if (fd < 0)
         return EEXIST;
-    Fd file(fd);
+    platform::UniqueFd file(fd);
     int error = 0;
     if (replacing && fchmod(fd, old.st_mode & 07777) != 0)
         error = errno;
@@ -228,7 +210,8 @@ int replaceFile(const std::string& fileName, std::string_view bytes) {
         error = writeAll(fd, bytes.data(), bytes.size());
     if (error == 0 && fsync(fd) != 0)
         error = errno;
-    if (error == 0 && file.release() != 0)
+    // Closing reports a delayed write error.
+    if (error == 0 && close(file.release()) != 0)
         error = errno;
     if (error == 0 && rename(temp.c_str(), target.c_str()) != 0)
         error = errno;
@@ -237,19 +220,19 @@ int replaceFile(const std::string& fileName, std::string_view bytes) {
         return error;
     }
     // Make the rename itself durable.
-    const Fd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
+    const platform::UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir)
         fsync(dir.get());
     return 0;
 }
 
 int appendToFile(const std::string& fileName, std::string_view bytes) {
-    Fd file(open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-    if (file.get() < 0)
+    platform::UniqueFd file(open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    if (!file)
         return errno;
     if (const int error = writeAll(file.get(), bytes.data(), bytes.size()); error != 0)
         return error;
-    return file.release() == 0 ? 0 : errno;
+    return close(file.release()) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -274,8 +257,8 @@ TBytes ReadFileToBytes(const std::string& FileName) {
     struct stat st {};
     if (FileName.empty() || stat(FileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return bytes;
-    const Fd file(open(FileName.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) {
+    const platform::UniqueFd file(open(FileName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) {
         showErrno("Error read from file: ", FileName, errno);
         return bytes;
     }

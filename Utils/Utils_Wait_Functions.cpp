@@ -58,16 +58,30 @@ std::uint32_t WaitEventMox(HANDLE handle, std::uint32_t timeoutMs) {
 
 std::uint32_t WaitEventMox2(HANDLE handle, std::uint32_t timeoutMs) {
     const HANDLE queue = ThreadQueueHandle();
-    if (queue == INVALID_HANDLE)
+    // On the main thread a worker's synchronized call is one of the messages
+    // this wait dispatches: a self-freeing thread that ends with a synchronized
+    // call (the send thread's switch to RX) must not wait for its waiter.
+    const HANDLE sync = IsMainThread() ? TThread::SyncEvent() : INVALID_HANDLE;
+    if (queue == INVALID_HANDLE && sync == INVALID_HANDLE)
         return WaitForSingleObject(handle, timeoutMs);
     std::uint32_t remaining = timeoutMs;
     for (;;) {
         const std::uint64_t start = TickCount();
-        const std::uint32_t r = WaitForAny({handle, queue}, remaining);
-        if (r != WAIT_OBJECT_0 + 1)
+        std::uint32_t r;
+        if (queue != INVALID_HANDLE && sync != INVALID_HANDLE)
+            r = WaitForAny({handle, queue, sync}, remaining);
+        else
+            r = WaitForAny({handle, queue != INVALID_HANDLE ? queue : sync}, remaining);
+        const bool fromQueue = queue != INVALID_HANDLE && r == WAIT_OBJECT_0 + 1;
+        const bool fromSync = !fromQueue && (r == WAIT_OBJECT_0 + 1 || r == WAIT_OBJECT_0 + 2);
+        if (fromQueue) {
+            if (TakeQuitMessage())
+                return WAIT_OBJECT_0 + 1;
+        } else if (fromSync) {
+            TThread::CheckSynchronize();
+        } else {
             return r;
-        if (TakeQuitMessage())
-            return WAIT_OBJECT_0 + 1;
+        }
         if (timeoutMs != INFINITE) {
             const std::uint64_t spent = TickCount() - start;
             remaining = spent >= remaining ? 0 : remaining - static_cast<std::uint32_t>(spent);

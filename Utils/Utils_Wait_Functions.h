@@ -28,6 +28,7 @@ std::uint32_t WaitEventMox(HANDLE handle, std::uint32_t timeoutMs);
 // Waits for the handle while watching the calling thread's own queue: a
 // WM_QUIT ends the wait at once (it is taken from the queue; the result is
 // WAIT_OBJECT_0 + 1). Other queued messages stay for the thread's own loop.
+// On the main thread synchronized calls are served meanwhile.
 std::uint32_t WaitEventMox2(HANDLE handle, std::uint32_t timeoutMs);
 
 // Polls func every 10 ms until it is true or timeoutMs has passed (a worker

@@ -13,6 +13,7 @@
 #include "platform/ModulePath.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QShowEvent>
 #include <QSocketNotifier>
@@ -68,6 +69,7 @@ const QStringList& TCWForm::FormStatePaths() {
 
 TCWForm::TCWForm(QWidget* AOwner) : TCaptionPanelForm(AOwner) {
     CreateComponents();
+    CreatePortsAndTx();
     FormCreate();
 }
 
@@ -243,7 +245,6 @@ void TCWForm::FormCreate() {
                                  MaxCountSymbolToTx);
 
     MacrosAfterRX.reset();
-    FTxOn = false;
 
     LoadKeymoxsvc();
     OpenCOMPorts();
@@ -296,6 +297,9 @@ void TCWForm::SpeedEditChange() {
 void TCWForm::closeEvent(QCloseEvent* event) {
     FormClose();
     event->accept();
+    // Closing the main form ends the program, whatever other top-level windows
+    // Qt keeps (without a window manager the last-window rule did not fire).
+    QCoreApplication::quit();
 }
 
 void TCWForm::FormClose() {
@@ -312,6 +316,10 @@ void TCWForm::FormDestroy() {
     CWfUnit.CWForm = nullptr;
     ShiftStateTimer.reset();
     UnregisterHotKeyCtrlK();
+    // Closing during a transmission: the send thread ended, keying stopped
+    // and PTT off before the ports go and the keying server is told to quit.
+    if (TxOn() || Tx().GetCharThread())
+        SetTxOn(false);
     CloseCOMPorts();
     DeinitKeymoxsvc();
     FKeymoxsvcWatch.reset();

@@ -15,6 +15,7 @@
 #include "controls/CaptionPanelMox.h"
 #include "keyboard/GlobalHotKey.h"
 #include "keyboard/KeymoxsvcLinkUnit.h"
+#include "keyboard/TxState.h"
 #include "server/PortMox.h"
 
 #include "Utils/Colors.h"
@@ -37,7 +38,6 @@ class QSocketNotifier;
 class QTimer;
 class TColorButtonMox;
 class TEditMox;
-class TGetCharThread;
 class TMenuItem;
 class TMoxIniFile;
 class TSplitter;
@@ -55,8 +55,6 @@ struct TCWfUnit {
     std::unique_ptr<TMoxIniFile> CWIniFile;
     // The same store, as the forms hand it to their form-state persistence.
     TMoxIniFile* FormIniFile = nullptr;
-    // The running send thread; null when none.
-    std::shared_ptr<TGetCharThread> GetCharThread;
     // The link to the keying server (its channel end, ID, buffer and process);
     // created in FormCreate, freed in FormDestroy.
     std::unique_ptr<TKeymoxsvcLink> Keymoxsvc;
@@ -67,9 +65,6 @@ struct TCWfUnit {
     std::string KeymoxsvcFolder;
 };
 extern TCWfUnit CWfUnit;
-
-// Actions due after switching to RX; member 0: clear the sent text.
-using TMacrosAfterRX = std::bitset<8>;
 
 class TCWForm : public TCaptionPanelForm {
     Q_OBJECT
@@ -213,17 +208,48 @@ public:
     // Ports and TX/RX
     // =========================================================================
 
-    // Opens the PTT and CW ports and hands the CW port to the keying server.
+    // Opens the PTT and CW ports from sections "CW" and "PTT" and hands the
+    // CW port to the keying server.
     void OpenCOMPorts();
     // Takes the CW port back from the keying server and closes the PTT port.
     void CloseCOMPorts();
 
+    // TX on: PTT on, the TX delay, the send thread; off: PTT off, the send
+    // thread ended, the actions after RX. Runs whole every time.
+    bool TxOn() const;
+    void SetTxOn(bool Value);
+    bool Pause() const;
+    void SetPause(bool Value);
+    // The sent mark of the current send window.
+    int TxPosition() const;
+    void SetTxPosition(int Value);
+    // Reads false until auto CQ does something; setting it does nothing.
+    bool AutoCQ() const;
+    void SetAutoCQ(bool Value);
+    // Shows the TX state on ButtonTX (and runs the actions after RX in RX).
+    void TxOnChangeProc();
+    void DoAfterRX();
+    void TxPause();
+    void ButtonCQClick();
+    void TxWindowClick();
+    void ButtonTuneClick();
+    // The TX state and the send thread behind the handlers above.
+    TTxState& Tx() const { return *FTx; }
+
 private:
-    bool FTxOn = false;
+    class TCWFormTx;
+    struct TCWFormTxDeleter {
+        void operator()(TCWFormTx* Side) const;
+    };
+    // Connects the buttons and the send window, and makes the TX state.
+    void CreatePortsAndTx();
+
     TCWPTTData FCWData;
     TCWPTTData FPTTData;
     TColor FSendTextColor = 0xC0C0C0;
-    bool FPause = false;
+    // The form as the TX state sees it; declared before the state, which uses it to its end.
+    std::unique_ptr<TCWFormTx, TCWFormTxDeleter> FTxSide;
+    std::unique_ptr<TTxState> FTx;
 
 public:
     // =========================================================================
@@ -233,6 +259,11 @@ public:
     // Captions, colours and fonts of the macro buttons for a modifier mask.
     void SetButtonCaption(std::int32_t ShiftState);
     void ShiftStateTimerTimer();
+    void ButtonTXClick();
+    // The send window and speed box that sending uses: the type window's while
+    // it is open, else the main form's.
+    TEditMox* GetCurrentTxWindow() const;
+    TsSpinEdit* GetCurrentSpeedEdit() const;
 
     // =========================================================================
     // Menus and options

@@ -67,8 +67,11 @@ void TCWForm::KeymoxsvcEnded() {
     FKeymoxsvcWatch.reset();
     if (!Keymoxsvc().KeymoxsvcEndedUnasked())
         return;
-    // Nothing may stay keyed: the PTT line off, and the CW line too where the
-    // keyboard program still holds its port (CW and PTT on one port).
+    // Nothing may stay keyed: TX off (the send thread ended), the PTT line off,
+    // and the CW line too where the keyboard program still holds its port (CW
+    // and PTT on one port).
+    if (TxOn() || Tx().GetCharThread())
+        SetTxOn(false);
     SetPortLevel(FPTTData, false);
     if (FPTTData.Opened && FCWData.Opened && FCWData.PortName == FPTTData.PortName &&
         FCWData.ControlPin != None)

@@ -3,14 +3,23 @@
 // keys). Each is removed here when its topic's file brings the full version.
 #include "keyboard/CWf.h"
 
-// Ports: none are opened yet, so the keying server gets no port.
-void TCWForm::OpenCOMPorts() {}
-
-void TCWForm::CloseCOMPorts() {
-    SetPortLevel(FPTTData, false);
-}
+#include "keyboard/TypeForm.h"
 
 // Macro keys: the buttons keep the captions of the form description.
 void TCWForm::SetButtonCaption(std::int32_t) {}
 
 void TCWForm::ShiftStateTimerTimer() {}
+
+void TCWForm::ButtonTXClick() {
+    if (!TxOn())
+        SetTxOn(true);
+}
+
+// The type window's editor and speed box while it is open, else the main form's own.
+TEditMox* TCWForm::GetCurrentTxWindow() const {
+    return TypeForm != nullptr ? TypeForm->TxWindow : TxWindow;
+}
+
+TsSpinEdit* TCWForm::GetCurrentSpeedEdit() const {
+    return TypeForm != nullptr ? TypeForm->SpeedEdit : SpeedEdit;
+}

@@ -14,9 +14,8 @@ public:
     explicit TCWFormTypeHost(TCWForm& Form) : FForm(Form) {}
 
     TMoxIniFile& FormIniFile() override { return *CWfUnit.FormIniFile; }
-    // TX switching and the sent mark come with the ports and TX topic.
-    void SetTxPosition(int) override {}
-    void SetTxOn(bool) override {}
+    void SetTxPosition(int Value) override { FForm.SetTxPosition(Value); }
+    void SetTxOn(bool Value) override { FForm.SetTxOn(Value); }
     void SendSpeed(int Speed) override {
         FForm.KeymoxsvcSetSpeed(1, Speed, Hundredths(FForm.DashLengthEdit->value()),
                                 Hundredths(FForm.DashDotDelayEdit->value()),

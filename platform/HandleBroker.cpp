@@ -8,7 +8,6 @@
 #include <cstring>
 #include <poll.h>
 #include <stdexcept>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -101,11 +100,10 @@ UniqueFd connectTo(pid_t pid) {
 
 } // namespace
 
-HandleBroker::HandleBroker()
-    : path_(brokerPath(::getpid())), stop_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+HandleBroker::HandleBroker() : path_(brokerPath(::getpid())) {
     const sockaddr_un addr = addressOf(path_);
     listener_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!listener_ || !stop_)
+    if (!listener_ || !stop_.valid())
         throw std::runtime_error("Cannot create the handle broker's socket");
     {
         RuntimeDirGuard guard;
@@ -119,8 +117,7 @@ HandleBroker::HandleBroker()
 }
 
 HandleBroker::~HandleBroker() {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto n = ::write(stop_.get(), &one, sizeof one);
+    stop_.set();
     thread_.join();
     ::unlink(path_.c_str());
     std::lock_guard lock(lock_);
@@ -144,7 +141,7 @@ bool HandleBroker::Close(int fd) {
 void HandleBroker::Serve() {
     for (;;) {
         try {
-            pollfd fds[2] = {{listener_.get(), POLLIN, 0}, {stop_.get(), POLLIN, 0}};
+            pollfd fds[2] = {{listener_.get(), POLLIN, 0}, {stop_.handle(), POLLIN, 0}};
             if (::poll(fds, 2, -1) < 0) {
                 if (errno == EINTR)
                     continue;

@@ -7,6 +7,7 @@
 // broker's copy. Only peers of our own user are served, and the receiving
 // process accepts only numbers that really came through its broker.
 
+#include "platform/Event.h"
 #include "platform/UniqueFd.h"
 
 #include <atomic>
@@ -38,7 +39,7 @@ private:
 
     std::string path_;
     UniqueFd listener_;
-    UniqueFd stop_;
+    Event stop_;
     mutable std::mutex lock_;
     std::set<int> held_;
     std::thread thread_;

@@ -14,7 +14,6 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <utility>
 
 extern char** environ;
 
@@ -32,29 +31,9 @@ int pidfdSendSignal(int fd, int sig) {
 
 } // namespace
 
-PidFd::PidFd(pid_t pid) : pid_(pid) {
-    fd_ = pidfdOpen(pid);
-    if (fd_ < 0)
+PidFd::PidFd(pid_t pid) : fd_(pidfdOpen(pid)), pid_(pid) {
+    if (!fd_)
         error_ = errno;
-}
-
-PidFd::~PidFd() {
-    if (fd_ >= 0)
-        close(fd_);
-}
-
-PidFd::PidFd(PidFd&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), pid_(other.pid_) {}
-
-PidFd& PidFd::operator=(PidFd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-        error_ = other.error_;
-        pid_ = other.pid_;
-    }
-    return *this;
 }
 
 bool PidFd::ended() const {
@@ -62,7 +41,7 @@ bool PidFd::ended() const {
 }
 
 bool PidFd::waitEnded(int timeoutMs) const {
-    if (fd_ < 0)
+    if (!fd_)
         return true;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -73,7 +52,7 @@ bool PidFd::waitEnded(int timeoutMs) const {
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             wait = static_cast<int>(std::max<long long>(0, left.count()));
         }
-        pollfd p{fd_, POLLIN, 0};
+        pollfd p{fd_.get(), POLLIN, 0};
         const int n = poll(&p, 1, wait);
         if (n > 0)
             return true;
@@ -85,9 +64,9 @@ bool PidFd::waitEnded(int timeoutMs) const {
 }
 
 int PidFd::sendSignal(int sig) const {
-    if (fd_ < 0)
+    if (!fd_)
         return EBADF;
-    return pidfdSendSignal(fd_, sig) == 0 ? 0 : errno;
+    return pidfdSendSignal(fd_.get(), sig) == 0 ? 0 : errno;
 }
 
 std::vector<pid_t> ListProcesses() {

@@ -2,6 +2,8 @@
 // Processes: listing them, holding one through a pidfd (which a reused process
 // id never aliases), and starting a program without a shell.
 
+#include "platform/UniqueFd.h"
+
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -15,15 +17,10 @@ public:
     PidFd() = default;
     // Opens a pidfd for pid; on failure valid() is false and error() holds errno.
     explicit PidFd(pid_t pid);
-    ~PidFd();
-    PidFd(PidFd&& other) noexcept;
-    PidFd& operator=(PidFd&& other) noexcept;
-    PidFd(const PidFd&) = delete;
-    PidFd& operator=(const PidFd&) = delete;
 
-    bool valid() const { return fd_ >= 0; }
+    bool valid() const { return static_cast<bool>(fd_); }
     int error() const { return error_; }
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     pid_t pid() const { return pid_; }
 
     // True once the process has ended (an unreaped zombie has ended too).
@@ -34,7 +31,7 @@ public:
     int sendSignal(int sig) const;
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
     int error_ = 0;
     pid_t pid_ = 0;
 };

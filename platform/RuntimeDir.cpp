@@ -85,15 +85,11 @@ std::string ObjectFileName(std::string_view name) {
 
 RuntimeDirGuard::RuntimeDirGuard() {
     const std::string lockPath = RuntimeDir() + ".lock";
-    fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0)
+    fd_.reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd_)
         throw RuntimeDirError("Cannot open " + lockPath + ": " + std::strerror(errno));
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    while (::flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {
     }
-}
-
-RuntimeDirGuard::~RuntimeDirGuard() {
-    ::close(fd_);
 }
 
 } // namespace platform

@@ -3,6 +3,8 @@
 // $XDG_RUNTIME_DIR/keymox/, else /tmp/keymox-<uid>/. It is created 0700; a
 // folder with another owner or a group- or world-writable mode is refused.
 
+#include "platform/UniqueFd.h"
+
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,12 +33,9 @@ std::string ObjectFileName(std::string_view name);
 class RuntimeDirGuard {
 public:
     RuntimeDirGuard();
-    ~RuntimeDirGuard();
-    RuntimeDirGuard(const RuntimeDirGuard&) = delete;
-    RuntimeDirGuard& operator=(const RuntimeDirGuard&) = delete;
 
 private:
-    int fd_;
+    UniqueFd fd_;
 };
 
 } // namespace platform

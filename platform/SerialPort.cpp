@@ -22,60 +22,35 @@ bool SetModemLines(int fd, int lines, bool on) {
     return ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &lines) == 0;
 }
 
-SerialPort::~SerialPort() {
-    close();
-}
-
-SerialPort::SerialPort(SerialPort&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-SerialPort& SerialPort::operator=(SerialPort&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
 SerialPort SerialPort::Open(const std::string& name) {
     const std::string path = SerialDevicePath(name);
     if (path.empty()) {
         errno = EINVAL;
         return {};
     }
-    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd)
         return {};
     // A port must never sit on a standard stream's number: a stray 0 handed around
     // as "no handle" would otherwise switch it.
-    if (fd <= 2) {
-        const int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (fd.get() <= 2) {
+        UniqueFd high(fcntl(fd.get(), F_DUPFD_CLOEXEC, 3));
         const int saved = errno;
-        ::close(fd);
-        if (high < 0) {
+        fd = std::move(high);
+        if (!fd) {
             errno = saved;
             return {};
         }
-        fd = high;
     }
-    SerialPort port(fd);
-    if (ioctl(fd, TIOCEXCL) != 0) {
+    if (ioctl(fd.get(), TIOCEXCL) != 0) {
         const int saved = errno;
-        port.close();
+        fd.reset();
         errno = saved;
         return {};
     }
-    SetModemLines(fd, TIOCM_RTS, false);
-    SetModemLines(fd, TIOCM_DTR, false);
-    return port;
-}
-
-int SerialPort::release() {
-    return std::exchange(fd_, -1);
-}
-
-void SerialPort::close() {
-    if (fd_ >= 0)
-        ::close(std::exchange(fd_, -1));
+    SetModemLines(fd.get(), TIOCM_RTS, false);
+    SetModemLines(fd.get(), TIOCM_DTR, false);
+    return SerialPort(std::move(fd));
 }
 
 } // namespace platform

@@ -3,7 +3,10 @@
 // absolute path ("/dev/serial/by-id/..."). A port is opened for this process alone
 // and with its RTS and DTR lines off; only the modem lines are ever used.
 
+#include "platform/UniqueFd.h"
+
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -18,11 +21,6 @@ bool SetModemLines(int fd, int lines, bool on);
 class SerialPort {
 public:
     SerialPort() = default;
-    ~SerialPort();
-    SerialPort(SerialPort&& other) noexcept;
-    SerialPort& operator=(SerialPort&& other) noexcept;
-    SerialPort(const SerialPort&) = delete;
-    SerialPort& operator=(const SerialPort&) = delete;
 
     // Opens the port read-write, non-blocking, not as controlling terminal, with
     // exclusive use (TIOCEXCL), and clears RTS and DTR at once (Linux raises both on
@@ -30,15 +28,15 @@ public:
     // errno tells why (EINVAL for a bad name, ENOTTY for a file that is no terminal).
     static SerialPort Open(const std::string& name);
 
-    bool isOpen() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+    bool isOpen() const { return static_cast<bool>(fd_); }
+    int fd() const { return fd_.get(); }
     // Hands the descriptor over to the caller, who closes it.
-    int release();
-    void close();
+    int release() { return fd_.release(); }
+    void close() { fd_.reset(); }
 
 private:
-    explicit SerialPort(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    explicit SerialPort(UniqueFd fd) : fd_(std::move(fd)) {}
+    UniqueFd fd_;
 };
 
 } // namespace platform

@@ -8,7 +8,6 @@
 #include <exception>
 #include <sched.h>
 #include <stdexcept>
-#include <sys/eventfd.h>
 #include <sys/resource.h>
 
 namespace platform {
@@ -26,7 +25,7 @@ struct SyncState {
     std::mutex lock;
     std::condition_variable doneSignal;
     std::deque<std::shared_ptr<SyncCall>> pending;
-    UniqueFd event{::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)};
+    Event event;
 };
 
 thread_local TThread* tCurrent = nullptr;
@@ -34,11 +33,6 @@ thread_local TThread* tCurrent = nullptr;
 SyncState& syncState() {
     static SyncState state;
     return state;
-}
-
-void signalEvent(int fd) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto n = ::write(fd, &one, sizeof one);
 }
 
 void report(const char* what, const std::string& message) {
@@ -102,8 +96,8 @@ TThreadPriority ApplyThreadPriority(std::uint32_t threadId, TThreadPriority want
     return p;
 }
 
-TThread::TThread() : finishedEvent_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-    if (!finishedEvent_)
+TThread::TThread() {
+    if (!finishedEvent_.valid())
         throw std::runtime_error("Cannot create a thread's end event");
 }
 
@@ -154,7 +148,7 @@ void TThread::Run() {
     }
     tCurrent = nullptr;
     finished_.store(true);
-    signalEvent(finishedEvent_.get());
+    finishedEvent_.set();
     // Dropping the self reference may free this object; nothing of it is used after.
     std::shared_ptr<TThread> self = std::move(self_);
 }
@@ -190,7 +184,7 @@ void TThread::Synchronize(const std::function<void()>& method) {
     call->waited = true;
     std::unique_lock lock(s.lock);
     s.pending.push_back(call);
-    signalEvent(s.event.get());
+    s.event.set();
     s.doneSignal.wait(lock, [&] { return call->done; });
     if (call->error)
         std::rethrow_exception(call->error);
@@ -202,7 +196,7 @@ void TThread::Queue(std::function<void()> method) {
     call->method = std::move(method);
     std::lock_guard lock(s.lock);
     s.pending.push_back(call);
-    signalEvent(s.event.get());
+    s.event.set();
 }
 
 bool TThread::CheckSynchronize() {
@@ -212,8 +206,7 @@ bool TThread::CheckSynchronize() {
     std::deque<std::shared_ptr<SyncCall>> calls;
     {
         std::lock_guard lock(s.lock);
-        std::uint64_t count = 0;
-        [[maybe_unused]] const auto n = ::read(s.event.get(), &count, sizeof count);
+        s.event.reset();
         calls.swap(s.pending);
     }
     for (const auto& call : calls) {
@@ -237,7 +230,7 @@ TThread* TThread::Current() {
 }
 
 HANDLE TThread::SyncEvent() {
-    return syncState().event.get();
+    return syncState().event.handle();
 }
 
 } // namespace platform

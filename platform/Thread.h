@@ -9,7 +9,7 @@
 // dropping one's own reference, and a self-freeing thread is simply one whose
 // owners do not wait for it.
 
-#include "platform/UniqueFd.h"
+#include "platform/Event.h"
 #include "platform/Wait.h"
 
 #include <atomic>
@@ -68,7 +68,7 @@ public:
     int WaitFor();
 
     // A handle that is signalled once the thread has finished.
-    HANDLE Handle() const { return finishedEvent_.get(); }
+    HANDLE Handle() const { return finishedEvent_.handle(); }
 
     // The kernel thread id; 0 before Start.
     std::uint32_t ThreadID() const { return threadId_.load(); }
@@ -114,7 +114,7 @@ private:
     std::atomic<bool> finished_{false};
     std::atomic<std::uint32_t> threadId_{0};
     std::atomic<TThreadPriority> priority_{TThreadPriority::tpNormal};
-    UniqueFd finishedEvent_;
+    Event finishedEvent_;
     mutable std::mutex fatalLock_;
     std::string fatal_;
 };

@@ -7,7 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev
   libxcb1-dev libx11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev
+  clang-format clang-tidy
   xvfb xauth libxtst-dev
   fontconfig fonts-dejavu-core
 )

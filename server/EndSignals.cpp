@@ -7,7 +7,6 @@
 #include <exception>
 #include <poll.h>
 #include <pthread.h>
-#include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -28,8 +27,7 @@ EndSignalWatcher::EndSignalWatcher(Handler handler) : handler_(std::move(handler
     const sigset_t set = endSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     signals_.reset(::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
-    stop_.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!signals_ || !stop_) {
+    if (!signals_ || !stop_.valid()) {
         // Without the watcher the signals must still end the program.
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
         std::fprintf(stderr, "Keymoxd: cannot watch the end signals\n");
@@ -41,8 +39,7 @@ EndSignalWatcher::EndSignalWatcher(Handler handler) : handler_(std::move(handler
 EndSignalWatcher::~EndSignalWatcher() {
     if (!thread_.joinable())
         return;
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto n = ::write(stop_.get(), &one, sizeof one);
+    stop_.set();
     thread_.join();
 }
 
@@ -50,7 +47,7 @@ void EndSignalWatcher::Watch() {
     try {
         bool pending = false; // a signal came that the handler could not act on yet
         for (;;) {
-            pollfd fds[2] = {{stop_.get(), POLLIN, 0}, {signals_.get(), POLLIN, 0}};
+            pollfd fds[2] = {{stop_.handle(), POLLIN, 0}, {signals_.get(), POLLIN, 0}};
             if (::poll(fds, 2, pending ? 10 : -1) < 0 && errno != EINTR)
                 return;
             if (fds[0].revents != 0)

@@ -4,6 +4,7 @@
 // which calls a handler, so the program ends the way "QUIT" ends it and
 // leaves its lines off.
 
+#include "platform/Event.h"
 #include "platform/UniqueFd.h"
 
 #include <functional>
@@ -28,6 +29,6 @@ private:
 
     Handler handler_;
     platform::UniqueFd signals_;
-    platform::UniqueFd stop_;
+    platform::Event stop_;
     std::thread thread_;
 };

@@ -1,8 +1,8 @@
 #include "Utils/UtilsForms.h"
 
 #include "Utils/Utils_Wait_Functions.h"
+#include "platform/Event.h"
 #include "platform/MessageBox.h"
-#include "platform/UniqueFd.h"
 #include "tests/support/TempFolder.h"
 
 #include <QAbstractButton>
@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
 
@@ -66,18 +65,6 @@ int visibleBoxes() {
         count += qobject_cast<QMessageBox*>(widget) != nullptr && widget->isVisible();
     return count;
 }
-
-class Event {
-public:
-    void set() {
-        const std::uint64_t one = 1;
-        ASSERT_EQ(::write(Fd.get(), &one, sizeof one), static_cast<ssize_t>(sizeof one));
-    }
-    HANDLE handle() const { return Fd.get(); }
-
-private:
-    UniqueFd Fd{::eventfd(0, EFD_CLOEXEC)};
-};
 
 TEST(Msg, FromAWorkerWhileTheMainThreadWaitsReturnsTheAnswer) {
     BoxCloser closer(QMessageBox::No);

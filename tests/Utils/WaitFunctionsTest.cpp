@@ -1,10 +1,10 @@
 #include "Utils/Utils_Wait_Functions.h"
 
+#include "platform/Event.h"
 #include "platform/ThreadQueue.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
-#include <sys/eventfd.h>
 
 using namespace platform;
 
@@ -52,20 +52,19 @@ TEST(WaitEventMox, MainThreadServesSynchronizeWhileWaiting) {
 }
 
 TEST(WaitEventMox, TimeoutsAndPlainWaitOnWorkers) {
-    platform::UniqueFd event(::eventfd(0, EFD_CLOEXEC));
+    platform::Event event;
     const std::uint64_t start = TickCount();
-    EXPECT_EQ(WaitEventMox(event.get(), 50), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitEventMox(event.handle(), 50), WAIT_TIMEOUT);
     EXPECT_LT(TickCount() - start, 1000u);
     std::uint32_t onWorker = 0;
-    std::thread([&] { onWorker = WaitEventMox(event.get(), 20); }).join();
+    std::thread([&] { onWorker = WaitEventMox(event.handle(), 20); }).join();
     EXPECT_EQ(onWorker, WAIT_TIMEOUT);
-    const std::uint64_t one = 1;
-    ASSERT_EQ(::write(event.get(), &one, sizeof one), 8);
-    EXPECT_EQ(WaitEventMox(event.get(), 0), WAIT_OBJECT_0);
+    event.set();
+    EXPECT_EQ(WaitEventMox(event.handle(), 0), WAIT_OBJECT_0);
 }
 
 TEST(WaitEventMox2, QuitEndsTheWaitAndIsTakenOtherMessagesStay) {
-    platform::UniqueFd never(::eventfd(0, EFD_CLOEXEC));
+    platform::Event never;
     std::atomic<std::uint32_t> tid{0};
     std::uint32_t result = 0;
     bool quitLeft = true;
@@ -74,7 +73,7 @@ TEST(WaitEventMox2, QuitEndsTheWaitAndIsTakenOtherMessagesStay) {
         Message m;
         PeekMessage(m, PM_NOREMOVE);
         tid = GetCurrentThreadId();
-        result = WaitEventMox2(never.get(), INFINITE);
+        result = WaitEventMox2(never.handle(), INFINITE);
         while (PeekMessage(m, PM_REMOVE)) {
             left.push_back(m.message);
             quitLeft = quitLeft && m.message == WM_QUIT;
@@ -134,6 +133,20 @@ TEST(WaitTerminateThread, EndsRunningFinishedAndSelfFreeingThreads) {
     // Nothing held: nothing happens.
     std::shared_ptr<TThread> none;
     WaitTerminateThread(none, 1000);
+}
+
+TEST(WaitTerminateThread, ASelfFreeingThreadEndingWithASynchronizedCallIsServed) {
+    // The send thread switches to RX on the main thread as it ends, while the
+    // main thread may be waiting for it to end.
+    std::atomic<std::uint32_t> servedOn{0};
+    auto thread = TThread::Create<LambdaThread>(true, [&](LambdaThread& self) {
+        runUntilTerminated(self);
+        TThread::Synchronize([&] { servedOn = GetCurrentThreadId(); });
+    });
+    thread->FreeOnTerminate = true;
+    thread->Start();
+    WaitTerminateThread(thread, 10000);
+    EXPECT_EQ(servedOn.load(), MainThreadId());
 }
 
 TEST(InternalWaitEndThread, StartsASuspendedThreadBeforeEndingIt) {

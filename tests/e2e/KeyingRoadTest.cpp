@@ -4,6 +4,7 @@
 // the in-memory driver, and the logs show what the line did.
 
 #include "tests/e2e/KeyboardSide.h"
+#include "tests/e2e/KeyedPattern.h"
 #include "tests/e2e/KeymoxdCopy.h"
 
 #include "Utils/CWBuffer.h"
@@ -28,6 +29,10 @@ constexpr double kDotMs = 20;
 using Edge = keymox_test::LineSwitch;
 using keymox_test::LevelChanges;
 
+void ExpectKeyed(const std::vector<Edge>& switches, const std::string& pattern) {
+    ExpectKeyedPattern(switches, pattern, kDotMs);
+}
+
 // The RTS switching of one descriptor of one process in a recorder log.
 std::vector<Edge> RtsSwitches(const std::string& log, int pid, int fd) {
     return keymox_test::LineSwitches(keymox_test::ReadIoctlLog(log), TIOCM_RTS, pid, fd);
@@ -47,41 +52,6 @@ std::vector<Edge> Pin17Switches(const std::string& log) {
             switches.push_back({ns, on});
     }
     return switches;
-}
-
-// The elements of `pattern` (letters of '.' and '-' separated by blanks) keyed in
-// order with loose durations, and the line off at the end. An element is never
-// shortened beyond the keying timeline's tolerance; each bound stays below the
-// gap to the other kind, so a swapped element or gap shows.
-void ExpectKeyed(const std::vector<Edge>& switches, const std::string& pattern) {
-    ASSERT_FALSE(switches.empty());
-    EXPECT_FALSE(switches.back().on) << "the line ends off";
-    const std::vector<Edge> edges = LevelChanges(switches);
-    std::string elements;
-    for (const char c : pattern)
-        if (c != ' ')
-            elements += c;
-    ASSERT_EQ(edges.size(), 2 * elements.size());
-    const double tolerance = 1.5, late = 35;
-    std::size_t i = 0;
-    for (std::size_t p = 0; p < pattern.size(); ++p) {
-        if (pattern[p] == ' ')
-            continue;
-        SCOPED_TRACE("element " + std::to_string(i));
-        const double on = (edges[2 * i + 1].ns - edges[2 * i].ns) / 1e6;
-        const double nominal = pattern[p] == '.' ? kDotMs : 3 * kDotMs;
-        EXPECT_GE(on, nominal - tolerance);
-        EXPECT_LE(on, nominal + late);
-        if (2 * i + 2 < edges.size()) {
-            // A late element end may shorten the gap after it: the next edge keeps its time.
-            const double off = (edges[2 * i + 2].ns - edges[2 * i + 1].ns) / 1e6;
-            if (pattern[p + 1] == ' ')
-                EXPECT_GE(off, 3 * kDotMs - late) << "letter gap";
-            else
-                EXPECT_LE(off, kDotMs + late) << "element gap";
-        }
-        ++i;
-    }
 }
 
 std::vector<std::string> UnderRecorder(const std::string& log) {

@@ -52,9 +52,11 @@ public:
     }
     std::string ID() const { return ChannelIDFromPath(Path()); }
 
-    // Starts a run with the test's environment (without a desktop session bus)
-    // plus `extra`; its standard output and error go to files of its own.
-    pid_t Start(const std::vector<std::string>& extra = {}) {
+    // Starts a run of `program` (a file of the folder) in the folder, with the
+    // test's environment (without a desktop session bus) plus `extra`; its
+    // standard output and error go to files of its own.
+    pid_t Start(const std::vector<std::string>& extra = {},
+                const std::string& program = "Keymoxd") {
         const int run = runs_++;
         std::vector<std::string> env(extra);
         for (char** e = environ; *e != nullptr; ++e)
@@ -73,7 +75,8 @@ public:
                                          0600);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
-        const std::string path = Path();
+        posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
+        const std::string path = File(program);
         char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
         pid_t pid = 0;
         const int r = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());

@@ -2,14 +2,16 @@
 // the way the keyboard program starts it; the test plays the keyboard side of
 // the channel.
 
-#include "KeymoxdCopy.h"
+#include "tests/e2e/KeymoxdCopy.h"
 
 #include "platform/NamedMapping.h"
 #include "platform/RuntimeDir.h"
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace e2e;
 using namespace platform;
@@ -50,6 +52,25 @@ TEST(Keymoxd, QuitEndsItAndItsObjectsGo) {
               0);
     server.reset();
     EXPECT_EQ(ObjectsOf(copy.ID()).size(), 1u); // the test's own buffer
+}
+
+// Keymoxd stays a lean real-time process: no Qt library in its address space.
+TEST(Keymoxd, LoadsNoQtLibrary) {
+    KeymoxdCopy copy;
+    auto server = TIPCServerMox::Create(copy.ID());
+    const pid_t pid = copy.Start();
+    ASSERT_TRUE(Connected(server));
+
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    int mapped = 0;
+    while (std::getline(maps, line)) {
+        ++mapped;
+        EXPECT_EQ(line.find("libQt"), std::string::npos) << line;
+    }
+    EXPECT_GT(mapped, 0);
+    EXPECT_TRUE(server->WriteString("QUIT\n"));
+    EXPECT_EQ(copy.WaitExit(pid), 0);
 }
 
 TEST(Keymoxd, CarriesOutCommandsWrittenBeforeItStarted) {

@@ -136,6 +136,21 @@ static void flush_log(void) {
     atomic_store(&flushing, 0);
 }
 
+static int live;
+
+/* Writes every recorded line at once (KEYMOX_IOCTL_LOG_LIVE): a thread that finds
+ * another one flushing leaves its line to that one, which looks again afterwards. */
+static void flush_live(void) {
+    for (;;) {
+        long last = atomic_load(&count);
+        if (last > kCapacity)
+            last = kCapacity;
+        if (atomic_load(&flushed) >= last || atomic_load(&flushing) != 0)
+            return;
+        flush_log();
+    }
+}
+
 static void record(int64_t ns, int fd, unsigned long request, int bits) {
     if (entries == NULL)
         return;
@@ -147,6 +162,8 @@ static void record(int64_t ns, int fd, unsigned long request, int bits) {
     entries[i].request = (int32_t)request;
     entries[i].bits = bits;
     atomic_store_explicit(&entries[i].ready, 1, memory_order_release);
+    if (live)
+        flush_live();
 }
 
 static int is_pseudo_terminal(int fd, dev_t* rdev) {
@@ -240,6 +257,8 @@ __attribute__((constructor)) static void recorder_start(void) {
         return;
     entries = memory;
     strcpy(log_path, path);
+    const char* live_flag = getenv("KEYMOX_IOCTL_LOG_LIVE");
+    live = live_flag != NULL && live_flag[0] == '1';
     pthread_atfork(NULL, NULL, forget_parent_lines);
     for (size_t k = 0; k < sizeof signals / sizeof signals[0]; ++k) {
         struct sigaction old;

@@ -15,9 +15,10 @@
  * with request one of TIOCMBIS, TIOCMBIC, TIOCMSET, TIOCMGET and bits in decimal
  * (TIOCM_DTR 2, TIOCM_RTS 4): the argument for the first three, the lines read for
  * TIOCMGET. Lines are kept in memory and appended to the file when the process
- * exits, and when it is ended by one of SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT,
- * SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2 whose
- * disposition was the default when the library loaded. Several processes may share
- * one file: each appends its own lines, told apart by the pid. A forked child starts
- * with no lines of its own. A process keeps at most 1048576 lines; later calls are
- * not recorded. */
+ * exits (with KEYMOX_IOCTL_LOG_LIVE=1 also right after each call, for a test
+ * that watches the lines while the program runs; this costs each call a write), and when it is
+ * ended by one of SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+ * SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2 whose disposition was the default when the library loaded.
+ * Several processes may share one file: each appends its own lines, told apart by the pid. A forked
+ * child starts with no lines of its own. A process keeps at most 1048576 lines; later calls are not
+ * recorded. */

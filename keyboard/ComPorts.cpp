@@ -1,0 +1,78 @@
+#include "keyboard/ComPorts.h"
+
+#include <cstdint>
+
+std::int32_t SignalToControlPin(const std::string& Signal) {
+    if (Signal == "RTS" || Signal == "0")
+        return RTS;
+    if (Signal == "DTR" || Signal == "1")
+        return DTR;
+    return None;
+}
+
+namespace {
+
+void Describe(TCWPTTData& Data, const TComPortSettings& Settings) {
+    std::lock_guard lock(Data.Lock);
+    Data.Opened = false;
+    Data.IsPTT = true;
+    Data.NumberRadio = 1;
+    Data.PortType = cwpttCOMPort;
+    Data.PortHandle = -1;
+    Data.PortName = Settings.PortName;
+    Data.LPTBase = 0;
+    Data.ControlPin = SignalToControlPin(Settings.Signal);
+}
+
+// A port without a name is not configured: nothing to open and nothing to
+// report (an operator without a PTT line is told nothing at every start).
+void OpenNamedPort(TCWPTTData& Data) {
+    if (Data.PortName.empty()) {
+        Data.PortType = cwpttNone;
+        return;
+    }
+    OpenPort(Data);
+}
+
+} // namespace
+
+void SetupComPort(TCWPTTData& CWData, bool CloseSourceHandle, const TPortHandOver& Link) {
+    CWData.PortHandle = Link.DuplicateHandle(CWData.PortHandle, CloseSourceHandle);
+    Link.SendCommand("SETUPCOMPORT#1#" +
+                     std::to_string(static_cast<std::uint32_t>(CWData.PortHandle)) + "#" +
+                     std::to_string(CWData.ControlPin));
+}
+
+void OpenCOMPorts(TCWPTTData& CWData, TCWPTTData& PTTData, const TComPortSettings& CW,
+                  const TComPortSettings& PTT, const TPortHandOver& Link) {
+    CloseCOMPorts(CWData, PTTData, Link);
+    Describe(CWData, CW);
+    Describe(PTTData, PTT);
+    OpenNamedPort(PTTData);
+    if (PTTData.PortHandle != -1)
+        PTTData.Opened = true;
+    if (CWData.PortName == PTTData.PortName) {
+        if (PTTData.Opened) {
+            CWData.PortHandle = PTTData.PortHandle;
+            CWData.Opened = true;
+            SetupComPort(CWData, false, Link);
+        }
+    } else {
+        OpenNamedPort(CWData);
+        if (CWData.PortHandle != -1) {
+            CWData.Opened = true;
+            SetupComPort(CWData, true, Link);
+        }
+    }
+    SetPortLevel(PTTData, false);
+}
+
+void CloseCOMPorts(TCWPTTData& CWData, TCWPTTData& PTTData, const TPortHandOver& Link) {
+    // After the hand-over the CW descriptor is the server's, never ours to close.
+    if (CWData.PortHandle != -1)
+        Link.CloseDuplicateHandle(CWData.PortHandle);
+    CWData.PortHandle = -1;
+    ClosePort(PTTData);
+    ClearCWPTTData(CWData);
+    ClearCWPTTData(PTTData);
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The send thread: while TX is on it starts the keying server's keying, then
+// feeds it the current send window one letter at a time through the character
+// buffer, turning the macros and special characters it meets into in-band
+// controls, and ends the transmission with the end mark and the stop command.
+// Everything that touches a window (the fetch) runs on the main thread through
+// Synchronize; the thread itself only polls the buffer and sends commands.
+//
+// Self-freeing and created suspended by the TX state, which starts it. Its end
+// (on the main thread) forgets it in the TX state, waits the RX delay and
+// switches TX off.
+
+#include "platform/Thread.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class TSendLink;
+class TTxState;
+
+// The cut-number form of a digit: see the table in the .cpp. Characters other
+// than "0" to "9", and styles other than 1 to 9, pass unchanged.
+char ConvertNumberByStyle(char Ch, std::uint16_t Style, bool IsLeading);
+
+class TGetCharThread : public platform::TThread {
+public:
+    // The in-band speed has three digits: a [SETSPEED:n] is brought into the
+    // speed box's range.
+    static constexpr int MinSpeed = 30;
+    static constexpr int MaxSpeed = 800;
+    // Each step of "<" or ">" moves the speed box by this many cpm.
+    static constexpr int SpeedStep = 20;
+
+    explicit TGetCharThread(TTxState& inCWForm);
+
+    // Ends the transmission at the next empty buffer (any thread).
+    void Pause() { DoPause.store(true); }
+
+    // The fetch, on the main thread: puts the next chunk into CharsToSend —
+    // controls up to and including one character to key, or up to the end
+    // mark, or up to the end of the text — and marks it as sent.
+    void GetCharsFromTxWindow();
+    // The character at RequestCharPos of the current send window, macros
+    // there resolved; 0 at the end of the text (or before a "[" not closed yet).
+    char GetNextChar();
+    const std::string& Chunk() const { return CharsToSend; }
+
+    // The start command: speed and ratios of the boxes, radio 1, priority 1.
+    std::string StartCommand() const;
+
+protected:
+    void Execute() override;
+
+private:
+    // Start command, chunks until the end mark, and the wait for the server's reply.
+    void SendLoop();
+    // The stop command, and the buffer emptied.
+    void StopKeying();
+    // Writes a chunk into the buffer, again and again while the access is
+    // skipped; false when the thread was terminated first.
+    bool WriteChunk(const std::string& Chunk);
+    void AddOrdinaryChar(char Ch);
+    void ApplySpeedChange(int& Step);
+    void EndOfThread();
+
+    TTxState& CWForm;
+    TSendLink& Link;
+    std::string CharsToSend;
+    bool IsNextCharLeading = true;
+    bool SetNumberStyle = false;
+    int RequestCharPos = 1;
+    std::atomic<bool> DoPause{false};
+    int SetSpeed = 0;
+};

@@ -1,0 +1,146 @@
+#include "keyboard/TxState.h"
+
+#include "Utils/Utils_Wait_Functions.h"
+#include "controls/EditMoxModel.h"
+#include "keyboard/GetCharThread.h"
+
+#include <algorithm>
+
+TxWindowUpdate::TxWindowUpdate(EditMoxModel& W) : W_(W) {
+    W_.BeginUpdate();
+}
+
+TxWindowUpdate::~TxWindowUpdate() {
+    W_.EndUpdate();
+}
+
+TTxState::TTxState(TTxView& View, TSendLink& Link, TCWPTTData& PTTData,
+                   TMacrosAfterRX& MacrosAfterRX)
+    : MacrosAfterRX(MacrosAfterRX), FView(View), FLink(Link), FPTTData(PTTData) {}
+
+TTxState::~TTxState() {
+    // The send thread refers to this object: it must have ended, and PTT be off.
+    if (FTxOn || FGetCharThread)
+        SetTxOn(false);
+}
+
+void TTxState::SetTxOn(bool Value) {
+    if (Value) {
+        SetPause(false);
+        FTxOn = true;
+        SetPortLevel(FPTTData, true);
+        PreciseSleep(FView.TXDelay());
+        FView.DisableAutoStartCWTimer();
+        if (!FGetCharThread) {
+            FGetCharThread = platform::TThread::Create<TGetCharThread>(true, *this);
+            FGetCharThread->Start();
+        }
+        FView.ShowTxOn(true);
+        return;
+    }
+    FTxOn = false;
+    SetPortLevel(FPTTData, false);
+    // Its end runs inside this wait and switches TX off once more; it then
+    // finds no thread here.
+    if (FGetCharThread)
+        WaitTerminateThread(FGetCharThread, platform::INFINITE);
+    FView.ShowTxOn(false);
+    if (!FView.TypeWindowOpen())
+        DoAfterRX();
+}
+
+void TTxState::SetPause(bool Value) {
+    if (Value == FPause)
+        return;
+    FPause = Value;
+    FView.ShowPause(Value);
+}
+
+int TTxState::TxPosition() {
+    return FView.GetCurrentTxWindow().ReadOnlyPos();
+}
+
+void TTxState::SetTxPosition(int Value) {
+    EditMoxModel& W = FView.GetCurrentTxWindow();
+    const int mark = W.ReadOnlyPos();
+    if (Value == mark)
+        return;
+    if (Value <= 0) {
+        W.ClearAll();
+        return;
+    }
+    const int length = static_cast<int>(W.Text().size());
+    Value = std::min(Value, length);
+    const TStringListAttr& lines = W.StringListAttr();
+    {
+        TxWindowUpdate update(W);
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        if (mark < Value) {
+            lines.FromPosToPosXY(mark, x1, y1);
+            lines.FromPosToPosXY(Value - 1, x2, y2);
+            W.SetFontXY(x1, y1, x2, y2, FView.SendTextColor(), W.Color(),
+                        W.Font().Style() | Vcl::fsUnderline);
+        } else if (Value < mark) {
+            // Through the old mark, as long as it stands on a character.
+            lines.FromPosToPosXY(Value, x1, y1);
+            lines.FromPosToPosXY(std::min(mark, length - 1), x2, y2);
+            W.SetFontXY(x1, y1, x2, y2, W.Font().Color, W.Color(), W.Font().Style());
+        }
+        W.SetReadOnlyPos(Value);
+    }
+    if (FView.ClearNothingTransmit() && Value == length)
+        W.ClearAll();
+}
+
+void TTxState::TxPause() {
+    SetPause(true);
+    if (FGetCharThread)
+        FGetCharThread->Pause();
+}
+
+void TTxState::TxOnChangeProc() {
+    FView.ShowTxOn(FTxOn);
+    if (!FTxOn)
+        DoAfterRX();
+}
+
+void TTxState::DoAfterRX() {
+    if (FPause)
+        return;
+    if (MacrosAfterRX.any()) {
+        if (MacrosAfterRX.test(marClearSentText))
+            SetTxPosition(0);
+        MacrosAfterRX.reset();
+    }
+    if (FView.AutoCQ())
+        FView.EnableAutoCQTimer();
+}
+
+void TTxState::TxWindowClick(int CaretPosition) {
+    if (FPause)
+        SetTxPosition(CaretPosition);
+}
+
+void TTxState::ButtonTuneClick() {
+    if (!FView.TuneDown()) {
+        FView.SetTuneDown(true);
+        SetTxOn(true);
+        FLink.SendCommandToKeymoxsvc("CW_ON1");
+    } else {
+        FView.SetTuneDown(false);
+        FLink.SendCommandToKeymoxsvc("CW_OFF1");
+        SetTxOn(false);
+    }
+}
+
+void TTxState::SetTxWindowTextOverride(const QString& S) {
+    const int mark = TxPosition();
+    FView.GetCurrentTxWindow().SetText(S);
+    if (mark > 0)
+        SetTxPosition(mark);
+}
+
+void TTxState::SendThreadEnded(const TGetCharThread* Thread) {
+    if (FGetCharThread.get() == Thread)
+        FGetCharThread.reset();
+}

@@ -1,0 +1,254 @@
+// The send thread against the real editor model and the real character
+// buffer, with the keying server played by the test.
+
+#include "TxFixture.h"
+
+using namespace Qt::Literals::StringLiterals;
+using namespace txtest;
+
+namespace {
+
+const std::string End(1, CWBuffer::EndMark);
+const std::string Speed(1, CWBuffer::SpeedMark);
+
+struct SendCase {
+    const char* name;
+    QString text;
+    bool short0;
+    // Chunks after which TX is switched off; 0: the text ends the transmission.
+    std::size_t stopAfter;
+    std::vector<std::string> chunks;
+    int speed; // the speed box afterwards
+    QString textAfter;
+};
+
+class SendThreadCases : public TxFixture, public ::testing::WithParamInterface<SendCase> {};
+
+} // namespace
+
+TEST_P(SendThreadCases, ChunksSpeedAndWindow) {
+    const SendCase& c = GetParam();
+    view.Short0Checked = c.short0;
+    SetText(c.text);
+    tx.SetTxOn(true);
+    ASSERT_TRUE(Key([&](std::size_t n) {
+        if (n == c.stopAfter)
+            tx.SetTxOn(false);
+    }));
+    EXPECT_EQ(chunks, c.chunks);
+    EXPECT_EQ(view.Speed, c.speed);
+    EXPECT_EQ(view.Window.Text(), c.textAfter);
+    for (const std::string& chunk : chunks)
+        EXPECT_LE(chunk.size(), CWBuffer::MaxText);
+    // Speed changes in the text go in-band only, never as a speed command.
+    const std::vector<std::string> lines = link.Lines();
+    EXPECT_EQ(lines, (std::vector<std::string>{StartLine, "STOPCW1"}));
+    EXPECT_FALSE(tx.TxOn());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SendThreadCases,
+    ::testing::Values(
+        SendCase{
+            "LineBreakSendsNothing", u"AB\nCD"_s, false, 4, {"A", "B", "C", "D"}, 100, u"AB\nCD"_s},
+        SendCase{"SpeedStepsGoWithTheLetter", u"<<A"_s, false, 1, {"<<A"}, 140, u"<<A"_s},
+        SendCase{
+            "RxEndsTheTransmission", u"CQ [RX]"_s, false, 0, {"C", "Q", " ", End}, 100, u"CQ "_s},
+        SendCase{"RxClearClearsAfterRx", u"AB[RX:C]"_s, false, 0, {"A", "B", End}, 100, u""_s},
+        SendCase{"RxClearMacro", u"A[RXCLEAR]B"_s, false, 0, {"A", End}, 100, u""_s},
+        SendCase{"SetSpeedGoesWithTheFirstLetter",
+                 u"[SETSPEED:120]ABC"_s,
+                 false,
+                 3,
+                 {Speed + "120A", "B", "C"},
+                 120,
+                 u"ABC"_s},
+        SendCase{"CutNumbers", u"{5900}"_s, false, 4, {"5", "9", "T", "T"}, 100, u"{5900}"_s},
+        SendCase{"AtIsZeroAndShortZero", u"@0"_s, true, 2, {"0", "T"}, 100, u"@0"_s},
+        SendCase{"ZeroWithoutShortZero", u"0"_s, false, 1, {"0"}, 100, u"0"_s},
+        SendCase{"NoKeywordIsSentAsText",
+                 u"[MYCALL][FOO:BAR]"_s,
+                 false,
+                 9,
+                 {"M", "Y", "C", "A", "L", "L", "F", "O", "O"},
+                 100,
+                 u"MYCALLFOO"_s},
+        SendCase{"OtherKeywordsVanish", u"[TX]A[TUNE][]B"_s, false, 2, {"A", "B"}, 100, u"AB"_s},
+        // A speed that is no number, or not above 0, changes nothing; others
+        // come into the speed box's range, always three digits in-band.
+        SendCase{"SetSpeedNotANumber", u"[SETSPEED:fast]A"_s, false, 1, {"A"}, 100, u"A"_s},
+        SendCase{
+            "SetSpeedZeroOrBelow", u"[SETSPEED:0][SETSPEED:-40]A"_s, false, 1, {"A"}, 100, u"A"_s},
+        SendCase{
+            "SetSpeedBelowTheRange", u"[SETSPEED:5]A"_s, false, 1, {Speed + "030A"}, 30, u"A"_s},
+        SendCase{"SetSpeedAboveTheRange",
+                 u"[SETSPEED:1500]A"_s,
+                 false,
+                 1,
+                 {Speed + "800A"},
+                 800,
+                 u"A"_s},
+        // Characters Windows-1251 cannot carry are skipped; Cyrillic is keyed.
+        SendCase{
+            "UnmappableCharactersSkipped", u"A😀中Б"_s, false, 2, {"A", "\xC1"}, 100, u"A😀中Б"_s},
+        // Controls never outgrow the buffer: the rest comes with the next fetch.
+        SendCase{"LongRunOfControlsIsSplit",
+                 QString(300, u'<') + u"A"_s,
+                 false,
+                 2,
+                 {std::string(251, '<'), std::string(49, '<') + "A"},
+                 800,
+                 QString(300, u'<') + u"A"_s}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TxFixture, EachChunkWaitsForTheLastAndTheMarkAdvancesWithIt) {
+    SetText(u"AB CD"_s);
+    tx.SetTxOn(true);
+    ASSERT_TRUE(Key({}, 5));
+    EXPECT_EQ(chunks, (std::vector<std::string>{"A", "B", " ", "C", "D"}));
+    EXPECT_EQ(marks, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(tx.TxOn()) << "TX stays on while the operator may type on";
+    view.Window.AddString(u"E[RX]"_s);
+    ASSERT_TRUE(Key());
+    EXPECT_EQ(chunks.back(), End);
+    EXPECT_EQ(chunks[chunks.size() - 2], "E");
+}
+
+TEST_F(TxFixture, TheEndOfTheTextEndsTheTransmissionWithPttAroundIt) {
+    view.RXDelayMs = 60;
+    SetText(u"CQ [RX]"_s);
+    tx.SetTxOn(true);
+    std::uint64_t replyAt = 0;
+    ASSERT_TRUE(Key([&](std::size_t) {
+        if (replied && replyAt == 0)
+            replyAt = platform::TickCount();
+    }));
+    const std::uint64_t offAt = platform::TickCount();
+    EXPECT_EQ(link.Commands(), (std::vector<Command>{{StartLine, true}, {"STOPCW1", true}}));
+    EXPECT_FALSE(port.On());
+    EXPECT_GE(offAt - replyAt, view.RXDelayMs) << "the RX delay before PTT off";
+    EXPECT_EQ(view.TxShown, (std::vector<bool>{true, false}));
+    std::optional<std::string> left = keyer.Read(CWBuffer::ServerWaitMs);
+    EXPECT_EQ(left, std::optional<std::string>("")) << "the buffer is emptied";
+}
+
+TEST_F(TxFixture, TxOffMidTextStopsAtOnce) {
+    SetText(u"ABCDEF"_s);
+    tx.SetTxOn(true);
+    ASSERT_TRUE(Key([&](std::size_t n) {
+        if (n == 2)
+            tx.SetTxOn(false);
+    }));
+    EXPECT_EQ(chunks, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(link.Lines(), (std::vector<std::string>{StartLine, "STOPCW1"}));
+    EXPECT_EQ(keyer.Read(CWBuffer::ServerWaitMs), std::optional<std::string>(""));
+    EXPECT_EQ(tx.TxPosition(), 2) << "the rest stays unsent";
+    EXPECT_EQ(tx.GetCharThread(), nullptr);
+}
+
+// Whenever the pause comes, everything shown as sent is keyed, the end mark
+// follows, and the rest stays in the window unsent.
+TEST_F(TxFixture, PauseKeysWhatIsMarkedSentThenEnds) {
+    for (const bool afterFetch : {false, true}) {
+        SCOPED_TRACE(afterFetch ? "pause found after a fetch" : "pause between fetches");
+        chunks.clear();
+        replied = false;
+        keyer.Clear(CWBuffer::ServerWaitMs);
+        view.OnMarkForward = {};
+        SetText(u"ABCDEF"_s);
+        if (afterFetch) {
+            view.OnMarkForward = [&] {
+                if (view.Window.ReadOnlyPos() == 1)
+                    tx.TxPause(); // while the fetch of "B" marks it as sent
+            };
+        }
+        tx.SetTxOn(true);
+        ASSERT_TRUE(Key([&](std::size_t n) {
+            if (n == 1 && !afterFetch)
+                tx.TxPause();
+        }));
+        std::string keyed;
+        for (const std::string& chunk : chunks)
+            keyed += chunk;
+        ASSERT_FALSE(keyed.empty());
+        EXPECT_EQ(keyed.back(), CWBuffer::EndMark);
+        keyed.pop_back();
+        EXPECT_EQ(QString::fromStdString(keyed), view.Window.Text().left(tx.TxPosition()));
+        if (afterFetch) {
+            EXPECT_EQ(keyed, "AB");
+        }
+        EXPECT_EQ(view.Window.Text(), u"ABCDEF"_s);
+        EXPECT_FALSE(tx.TxOn());
+        EXPECT_TRUE(tx.Pause()) << "the pause stays until TX goes on again";
+        EXPECT_TRUE(view.PauseShown);
+        view.Window.ClearAll();
+    }
+}
+
+TEST_F(TxFixture, SkippedBufferAccessesLoseNothing) {
+    SetText(u"ABC[RX]"_s);
+    link.SkipWrites = 3;          // the first writes time out: tried again
+    link.SkipReadsWhileHeld = 20; // reads time out while the server holds a chunk
+    tx.SetTxOn(true);
+    ASSERT_TRUE(Key());
+    EXPECT_EQ(chunks, (std::vector<std::string>{"A", "B", "C", End}));
+}
+
+TEST_F(TxFixture, AStaleReplyDoesNotEndANewTransmission) {
+    keyer.WriteReady(CWBuffer::ServerWaitMs);
+    SetText(u"AB[RX]"_s);
+    tx.SetTxOn(true);
+    ASSERT_TRUE(Key());
+    EXPECT_EQ(chunks, (std::vector<std::string>{"A", "B", End}));
+}
+
+TEST_F(TxFixture, AMacroStillBeingTypedIsWaitedFor) {
+    SetText(u"AB [RX"_s);
+    tx.SetTxOn(true);
+    ASSERT_TRUE(Key({}, 3));
+    // Polls for a while: nothing more is sent and the half macro stays.
+    EXPECT_FALSE(Key({}, 4, 300));
+    EXPECT_EQ(chunks, (std::vector<std::string>{"A", "B", " "}));
+    EXPECT_EQ(view.Window.Text(), u"AB [RX"_s);
+    EXPECT_TRUE(tx.TxOn());
+    view.Window.AddString(u"]"_s);
+    ASSERT_TRUE(Key());
+    EXPECT_EQ(chunks.back(), End);
+    EXPECT_EQ(view.Window.Text(), u"AB "_s);
+}
+
+TEST(ConvertNumberByStyle, Styles) {
+    const char digits[] = "0123456789";
+    const struct {
+        std::uint16_t style;
+        const char* leading;
+        const char* inside;
+    } cases[] = {
+        {0, "0123456789", "0123456789"},  {1, "T123456789", "0123456789"},
+        {2, "O123456789", "0123456789"},  {3, "T123456789", "T123456789"},
+        {4, "O123456789", "O123456789"},  {5, "T12345678N", "T12345678N"},
+        {6, "O12345678N", "O12345678N"},  {7, "TA2345678N", "TA2345678N"},
+        {8, "TA234E678N", "TA234E678N"},  {9, "TAU34E67DN", "TAU34E67DN"},
+        {10, "0123456789", "0123456789"},
+    };
+    for (const auto& c : cases) {
+        std::string leading, inside;
+        for (int i = 0; i < 10; ++i) {
+            leading += ConvertNumberByStyle(digits[i], c.style, true);
+            inside += ConvertNumberByStyle(digits[i], c.style, false);
+        }
+        EXPECT_EQ(leading, c.leading) << "style " << c.style;
+        EXPECT_EQ(inside, c.inside) << "style " << c.style;
+        EXPECT_EQ(ConvertNumberByStyle('A', c.style, true), 'A');
+    }
+}
+
+TEST_F(TxFixture, AFailingFetchStillStopsKeyingAndDropsPtt) {
+    SetText(u"AB"_s);
+    view.OnMarkForward = [] { throw std::runtime_error("fetch failed"); };
+    tx.SetTxOn(true);
+    ASSERT_TRUE(Key());
+    EXPECT_EQ(link.Lines(), (std::vector<std::string>{StartLine, "STOPCW1"}));
+    EXPECT_FALSE(port.On());
+    EXPECT_EQ(view.Window.LockUpdate(), 0) << "the window's painting is not left held";
+}

@@ -1,0 +1,224 @@
+#pragma once
+// The TX state and the send thread without a window: a stand-in main form
+// with one send window, a link over a real character buffer whose accesses
+// can be made to time out, the PTT line on a parallel-port pin of the
+// in-memory driver, and the keying server played on the main thread.
+
+#include "tests/controls/TestEditMox.h"
+#include "tests/support/TestSupport.h"
+
+#include "Utils/CWBuffer.h"
+#include "Utils/Utils_Wait_Functions.h"
+#include "keyboard/GetCharThread.h"
+#include "keyboard/SendLink.h"
+#include "keyboard/TxState.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace txtest {
+
+// A command line as the link got it, with the PTT line's level at that moment.
+struct Command {
+    std::string line;
+    bool ptt;
+    bool operator==(const Command&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Command& c) {
+    return os << '"' << c.line << '"' << (c.ptt ? " (PTT on)" : " (PTT off)");
+}
+
+// The link as the keyboard program's, over a real character buffer.
+class FakeLink final : public TSendLink {
+public:
+    explicit FakeLink(const std::string& id, std::function<bool()> ptt)
+        : Buffer(id), Ptt(std::move(ptt)) {}
+
+    void SendCommandToKeymoxsvc(const std::string& command) override {
+        std::lock_guard lock(Lock);
+        Commands_.push_back({command, Ptt()});
+    }
+    std::optional<std::string> KeymoxsvcReadFromMapFile() override {
+        std::optional<std::string> text = Buffer.Read(CWBuffer::KeyboardWaitMs);
+        // The mutex wait timing out while the server still holds a chunk.
+        if (text && !text->empty() && SkipReadsWhileHeld > 0) {
+            --SkipReadsWhileHeld;
+            return std::nullopt;
+        }
+        return text;
+    }
+    bool KeymoxsvcWriteToMapFile(std::string_view text) override {
+        if (SkipWrites > 0) {
+            --SkipWrites;
+            return false;
+        }
+        return Buffer.Write(text, CWBuffer::KeyboardWaitMs);
+    }
+    bool ClearTXBuffer() override { return Buffer.Clear(CWBuffer::KeyboardWaitMs); }
+
+    std::vector<Command> Commands() const {
+        std::lock_guard lock(Lock);
+        return Commands_;
+    }
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        for (const Command& c : Commands())
+            lines.push_back(c.line);
+        return lines;
+    }
+
+    CWBuffer Buffer;
+    std::atomic<int> SkipReadsWhileHeld{0};
+    std::atomic<int> SkipWrites{0};
+
+private:
+    std::function<bool()> Ptt;
+    mutable std::mutex Lock;
+    std::vector<Command> Commands_;
+};
+
+// The main form as the TX state sees it: one send window, a speed box of 30 to 800.
+class FakeView final : public TTxView {
+public:
+    EditMoxModel& GetCurrentTxWindow() override { return Window; }
+    int CurrentSpeed() override { return Speed; }
+    void SetSpeedEditValue(int Value) override { Speed = std::clamp(Value, 30, 800); }
+    double DashLength() override { return 3.25; }
+    double DashDotDelay() override { return 1.0; }
+    double LetterDelay() override { return 3.0; }
+    bool Short0() override { return Short0Checked; }
+    int NumberStyle() override { return 3; }
+    bool ClearNothingTransmit() override { return NothingToTransmit; }
+    TColor SendTextColor() override {
+        if (OnMarkForward)
+            OnMarkForward();
+        return clSilver;
+    }
+    std::uint32_t TXDelay() override { return TXDelayMs; }
+    std::uint32_t RXDelay() override { return RXDelayMs; }
+    bool TypeWindowOpen() override { return false; }
+    bool AutoCQ() override { return false; }
+    void EnableAutoCQTimer() override {}
+    void DisableAutoStartCWTimer() override {}
+    void ShowTxOn(bool On) override { TxShown.push_back(On); }
+    void ShowPause(bool Down) override { PauseShown = Down; }
+    bool TuneDown() override { return Tune; }
+    void SetTuneDown(bool Down) override { Tune = Down; }
+
+    TestEditMox Window;
+    int Speed = 100;
+    bool Short0Checked = false;
+    bool NothingToTransmit = false;
+    std::uint32_t TXDelayMs = 0;
+    std::uint32_t RXDelayMs = 0;
+    std::vector<bool> TxShown;
+    bool PauseShown = false;
+    bool Tune = false;
+    // Called whenever the sent mark moves forward (the recolouring asks for the colour).
+    std::function<void()> OnMarkForward;
+};
+
+// PTT on pin 2 of LPT1 (bit 0 of the data register) of the in-memory driver.
+class MemoryPort {
+public:
+    MemoryPort() {
+        SetInpOutLibraryPath(INPOUT_MEMORY);
+        module = dlopen(INPOUT_MEMORY, RTLD_NOW);
+        inp = reinterpret_cast<Inp32>(dlsym(module, "Inp32"));
+        data.NumberRadio = 1;
+        data.PortType = cwpttLPTPort;
+        data.PortName = "LPT1";
+        data.ControlPin = 2;
+        OpenPort(data);
+    }
+    ~MemoryPort() {
+        ClosePort(data);
+        SetInpOutLibraryPath("");
+        if (module != nullptr)
+            dlclose(module);
+    }
+    bool On() const { return inp != nullptr && (inp(0x378) & 1) != 0; }
+
+    TCWPTTData data;
+
+private:
+    using Inp32 = std::uint8_t (*)(std::uint16_t);
+    void* module = nullptr;
+    Inp32 inp = nullptr;
+};
+
+class TxFixture : public ::testing::Test {
+protected:
+    TxFixture()
+        : link(id, [this] { return port.On(); }), keyer(id), tx(view, link, port.data, afterRX) {}
+
+    void TearDown() override {
+        tx.SetTxOn(false);
+        EXPECT_FALSE(port.On()) << "PTT left on";
+    }
+
+    void SetText(const QString& text) { view.Window.SetText(text); }
+
+    // Plays the keying server on the main thread, serving the send thread's
+    // synchronized calls meanwhile: takes every chunk the thread writes, notes
+    // it with the sent mark at that moment, and replies "(R" after the end
+    // mark. After each chunk, afterChunk(count) may act. Runs until TX is off
+    // (or, with untilChunks, until that many chunks came). False on time-out.
+    bool Key(const std::function<void(std::size_t)>& afterChunk = {}, std::size_t untilChunks = 0,
+             std::uint32_t timeoutMs = 20000) {
+        return WaitForCondition(timeoutMs, [&] {
+            if (!tx.TxOn() && !tx.GetCharThread())
+                return true;
+            if (untilChunks > 0 && chunks.size() >= untilChunks)
+                return true;
+            // The server reads the buffer only once its keying was started.
+            if (!KeyingStarted())
+                return false;
+            const std::optional<std::string> text = keyer.Read(CWBuffer::ServerWaitMs);
+            if (!text || text->empty() || (replied && *text == CWBuffer::ReadyReply))
+                return false;
+            chunks.push_back(*text);
+            marks.push_back(tx.TxPosition());
+            if (text->find(CWBuffer::EndMark) != std::string::npos) {
+                keyer.WriteReady(CWBuffer::ServerWaitMs);
+                replied = true;
+            } else {
+                keyer.Clear(CWBuffer::ServerWaitMs);
+            }
+            if (afterChunk)
+                afterChunk(chunks.size());
+            return false;
+        });
+    }
+
+    bool KeyingStarted() const {
+        const std::vector<std::string> lines = link.Lines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.starts_with("STARTCW1#"); });
+    }
+
+    const std::string id = testsupport::UniqueName("txstate");
+    MemoryPort port;
+    FakeView view;
+    FakeLink link;
+    CWBuffer keyer; // the keying server's handle of the buffer
+    TMacrosAfterRX afterRX;
+    TTxState tx;
+    std::vector<std::string> chunks;
+    std::vector<int> marks;
+    bool replied = false;
+};
+
+inline const std::string StartLine = "STARTCW1#01000325010003001";
+
+} // namespace txtest

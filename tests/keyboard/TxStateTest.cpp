@@ -1,0 +1,129 @@
+// TX switching, the sent mark, the pause, the after-RX actions and Tune.
+
+#include "TxFixture.h"
+
+using namespace Qt::Literals::StringLiterals;
+using namespace txtest;
+
+namespace {
+
+// Each character of line 0 as "c" (sent: silver and underlined) or "-" (not sent).
+QString SentLook(const EditMoxModel& W) {
+    QString look;
+    const TCharAttrArray& line = *W.StringListAttr().GetStrings(0);
+    for (int i = 0; i < line.Count(); ++i) {
+        const TCharAttr& a = *line.GetItem(i);
+        const bool sent = a.FontColor == clSilver && a.FontStyles.testFlag(Vcl::fsUnderline);
+        const bool plain =
+            a.FontColor == W.Font().Color && !a.FontStyles.testFlag(Vcl::fsUnderline);
+        look += sent ? u'c' : plain ? u'-' : u'?';
+    }
+    return look;
+}
+
+} // namespace
+
+TEST_F(TxFixture, PttComesFirstAndTheTxDelayBeforeTheStart) {
+    view.TXDelayMs = 40;
+    const std::uint64_t start = platform::TickCount();
+    tx.SetTxOn(true);
+    EXPECT_GE(platform::TickCount() - start, view.TXDelayMs);
+    EXPECT_TRUE(port.On());
+    EXPECT_TRUE(tx.TxOn());
+    EXPECT_EQ(view.TxShown, (std::vector<bool>{true}));
+    ASSERT_TRUE(WaitForCondition(10000, [&] { return !link.Commands().empty(); }));
+    EXPECT_EQ(link.Commands().front(), (Command{StartLine, true}));
+}
+
+TEST_F(TxFixture, TxOnAgainWaitsAgainButStartsNoSecondThread) {
+    view.TXDelayMs = 30;
+    tx.SetTxOn(true);
+    const auto first = tx.GetCharThread();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(WaitForCondition(10000, [&] { return !link.Commands().empty(); }));
+    tx.TxPause();
+    EXPECT_TRUE(tx.Pause());
+    const std::uint64_t again = platform::TickCount();
+    tx.SetTxOn(true);
+    EXPECT_GE(platform::TickCount() - again, view.TXDelayMs);
+    EXPECT_FALSE(tx.Pause()) << "switching on clears the pause";
+    EXPECT_FALSE(view.PauseShown);
+    EXPECT_EQ(tx.GetCharThread(), first);
+    tx.SetTxOn(false);
+    EXPECT_FALSE(port.On());
+    const std::vector<std::string> lines = link.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), StartLine), 1);
+    EXPECT_EQ(lines.back(), "STOPCW1");
+}
+
+TEST_F(TxFixture, TheSentMarkRecoloursAndClamps) {
+    SetText(u"ABCDE"_s);
+    tx.SetTxPosition(3);
+    EXPECT_EQ(SentLook(view.Window), u"ccc--"_s);
+    tx.SetTxPosition(1);
+    EXPECT_EQ(SentLook(view.Window), u"c----"_s) << "moving back unmarks";
+    tx.SetTxPosition(9);
+    EXPECT_EQ(tx.TxPosition(), 5) << "beyond the text: its end";
+    EXPECT_EQ(SentLook(view.Window), u"ccccc"_s);
+
+    tx.SetTxPosition(0);
+    EXPECT_EQ(view.Window.Text(), u""_s) << "0 clears the window";
+    SetText(u"ABC"_s);
+    tx.SetTxPosition(0);
+    EXPECT_EQ(view.Window.Text(), u"ABC"_s) << "the mark was 0 already: nothing";
+
+    view.NothingToTransmit = true;
+    tx.SetTxPosition(2);
+    EXPECT_EQ(view.Window.Text(), u"ABC"_s);
+    tx.SetTxPosition(5);
+    EXPECT_EQ(view.Window.Text(), u""_s) << "\"Nothing to transmit\": all sent clears";
+    EXPECT_EQ(tx.TxPosition(), 0);
+}
+
+TEST_F(TxFixture, AfterRxActionsWaitForTheEndOfThePause) {
+    SetText(u"CQ CQ"_s);
+    tx.SetTxPosition(3);
+    tx.MacrosAfterRX.set(marClearSentText);
+    tx.TxPause();
+    tx.DoAfterRX();
+    EXPECT_EQ(view.Window.Text(), u"CQ CQ"_s);
+    EXPECT_TRUE(tx.MacrosAfterRX.test(marClearSentText));
+
+    // While paused a click moves the sent mark; without the pause it does not.
+    tx.TxWindowClick(1);
+    EXPECT_EQ(tx.TxPosition(), 1);
+    tx.SetPause(false);
+    tx.TxWindowClick(4);
+    EXPECT_EQ(tx.TxPosition(), 1);
+
+    tx.DoAfterRX();
+    EXPECT_EQ(view.Window.Text(), u""_s);
+    EXPECT_TRUE(tx.MacrosAfterRX.none());
+}
+
+TEST_F(TxFixture, TuneTwice) {
+    tx.ButtonTuneClick();
+    EXPECT_TRUE(view.Tune);
+    EXPECT_TRUE(tx.TxOn());
+    EXPECT_TRUE(port.On());
+    tx.ButtonTuneClick();
+    EXPECT_FALSE(view.Tune);
+    EXPECT_FALSE(tx.TxOn());
+    EXPECT_FALSE(port.On());
+    const std::vector<Command> commands = link.Commands();
+    std::vector<Command> tune;
+    std::copy_if(commands.begin(), commands.end(), std::back_inserter(tune),
+                 [](const Command& c) { return c.line.starts_with("CW_"); });
+    EXPECT_EQ(tune, (std::vector<Command>{{"CW_ON1", true}, {"CW_OFF1", true}}));
+}
+
+TEST_F(TxFixture, DestroyingTheStateSwitchesTxOff) {
+    {
+        TTxState other(view, link, port.data, afterRX);
+        other.SetTxOn(true);
+        EXPECT_TRUE(port.On());
+        ASSERT_TRUE(WaitForCondition(10000, [&] { return !link.Commands().empty(); }));
+    }
+    EXPECT_FALSE(port.On());
+    EXPECT_EQ(link.Lines().back(), "STOPCW1");
+}
