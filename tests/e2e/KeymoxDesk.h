@@ -1,0 +1,276 @@
+#pragma once
+// Keymox under Xvfb as an operator uses it: key and button events through
+// XTest, the windows of a process, and one copy of Keymox and Keymoxd in a
+// folder of their own whose "Keymox.ini" puts the CW line on one
+// pseudo-terminal's RTS and PTT on another's DTR, run with the ioctl recorder
+// preloaded (Keymoxd inherits it).
+
+#include "tests/e2e/KeymoxdCopy.h"
+#include "tests/server/PseudoTerminal.h"
+#include "tests/support/RecorderRun.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <iterator>
+#include <map>
+#include <string>
+#include <sys/ioctl.h>
+#include <tuple>
+#include <vector>
+// After gtest: Xlib's macros (None, Bool …) clash with its names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace e2e {
+
+using keymox_test::IoctlRecord;
+using keymox_test::LineSwitch;
+
+// Key and button events as a person at the keyboard makes them, and the
+// window of a process.
+class Desk {
+public:
+    Desk() : display_(XOpenDisplay(nullptr)) {
+        // Windows come and go while the test looks at them: a request on a
+        // window that has just gone fails and is skipped instead of ending
+        // the test program.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    ~Desk() {
+        if (display_ != nullptr)
+            XCloseDisplay(display_);
+    }
+    Desk(const Desk&) = delete;
+    Desk& operator=(const Desk&) = delete;
+
+    bool usable() const { return display_ != nullptr; }
+
+    // The largest viewable top-level window of process pid; 0 when none yet.
+    Window WindowOf(pid_t pid) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        Window found = 0;
+        long area = 0;
+        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) ==
+            0)
+            return 0;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(display_, children[i], &a) == 0 || a.map_state != IsViewable)
+                continue;
+            if (PidOf(children[i]) == pid && long{a.width} * a.height > area) {
+                found = children[i];
+                area = long{a.width} * a.height;
+            }
+        }
+        XFree(children);
+        return found;
+    }
+
+    // The window's place and size on the screen.
+    std::tuple<int, int, int, int> Geometry(Window w) {
+        XWindowAttributes a;
+        XGetWindowAttributes(display_, w, &a);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+        return {x, y, a.width, a.height};
+    }
+
+    void Focus(Window w) {
+        XRaiseWindow(display_, w);
+        XSetInputFocus(display_, w, RevertToPointerRoot, CurrentTime);
+        XSync(display_, False);
+    }
+
+    void Click(int x, int y) {
+        XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, 0);
+        XTestFakeButtonEvent(display_, 1, True, 0);
+        XTestFakeButtonEvent(display_, 1, False, 0);
+        XSync(display_, False);
+    }
+
+    // Types text of letters, digits, blanks and brackets; capitals with Shift.
+    void Type(const std::string& text) {
+        const std::map<char, KeySym> named = {
+            {'[', XK_bracketleft}, {']', XK_bracketright}, {' ', XK_space}};
+        for (const char c : text) {
+            const bool upper = c >= 'A' && c <= 'Z';
+            const auto it = named.find(c);
+            const KeySym sym =
+                it != named.end()
+                    ? it->second
+                    : XStringToKeysym(std::string(1, upper ? char(c - 'A' + 'a') : c).c_str());
+            if (upper)
+                Key(XK_Shift_L, true);
+            Key(sym, true);
+            Key(sym, false);
+            if (upper)
+                Key(XK_Shift_L, false);
+        }
+    }
+
+    // Asks the window to close, as its close box does.
+    void Close(Window w) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, w, False, NoEventMask, &e);
+        XSync(display_, False);
+    }
+
+    // Presses the keys in order and lets them go in reverse order.
+    void Chord(std::initializer_list<KeySym> keys) {
+        for (const KeySym sym : keys)
+            Key(sym, true);
+        for (auto sym = std::rbegin(keys); sym != std::rend(keys); ++sym)
+            Key(*sym, false);
+    }
+
+    // The viewable top-level windows of process pid whose title is title.
+    std::vector<Window> WindowsTitled(pid_t pid, const std::string& title) {
+        std::vector<Window> found;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) ==
+            0)
+            return found;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(display_, children[i], &a) == 0 || a.map_state != IsViewable ||
+                PidOf(children[i]) != pid)
+                continue;
+            char* name = nullptr;
+            if (XFetchName(display_, children[i], &name) != 0 && name != nullptr) {
+                if (title == name)
+                    found.push_back(children[i]);
+                XFree(name);
+            }
+        }
+        XFree(children);
+        return found;
+    }
+
+    // A window of this test's own X client, mapped and holding the input focus.
+    Window OwnFocusedWindow() {
+        const Window w = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 600, 500, 200,
+                                             100, 0, 0, 0xffffff);
+        XSelectInput(display_, w, StructureNotifyMask);
+        XMapRaised(display_, w);
+        XEvent e;
+        do
+            XWindowEvent(display_, w, StructureNotifyMask, &e);
+        while (e.type != MapNotify);
+        Focus(w);
+        return w;
+    }
+
+    // The window that has the input focus.
+    Window Focused() {
+        Window w = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &w, &revert);
+        return w;
+    }
+
+private:
+    long PidOf(Window w) {
+        const Atom wmPid = XInternAtom(display_, "_NET_WM_PID", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        long owner = 0;
+        if (XGetWindowProperty(display_, w, wmPid, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                               &after, &data) == Success &&
+            data != nullptr) {
+            owner = *reinterpret_cast<long*>(data);
+            XFree(data);
+        }
+        return owner;
+    }
+
+    void Key(KeySym sym, bool down) {
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, sym), down ? True : False, 0);
+        XSync(display_, False);
+    }
+
+    Display* display_;
+};
+
+// One copy of Keymox and Keymoxd in a folder with its settings and two
+// pseudo-terminals, and what the recorder saw.
+class KeymoxRun {
+public:
+    KeymoxRun(int speed, int txDelayMs, int rxDelayMs) {
+        const char* bin = std::getenv("KEYMOX_BIN_DIR");
+        copy.AddFile(std::string(bin != nullptr ? bin : ".") + "/Keymox", "Keymox");
+        std::ofstream ini(copy.File("Keymox.ini"));
+        ini << "[CW]\r\nCOMPort=" << cw.slavePath() << "\r\nSignal=RTS\r\n"
+            << "[PTT]\r\nCOMPort=" << ptt.slavePath() << "\r\nSignal=DTR\r\n"
+            << "[CWForm]\r\nSpeedEdit_Value=" << speed << "\r\nTXDelay_Value=" << txDelayMs
+            << "\r\nRXDelay_Value=" << rxDelayMs << "\r\n";
+    }
+
+    pid_t Start() {
+        pid = copy.Start({std::string("LD_PRELOAD=") + KEYMOX_IOCTL_RECORDER,
+                          "KEYMOX_IOCTL_LOG=" + Log(), "KEYMOX_IOCTL_LOG_LIVE=1",
+                          "ASAN_OPTIONS=verify_asan_link_order=0"},
+                         "Keymox");
+        return pid;
+    }
+    std::string Log() const { return copy.File("ioctl.log"); }
+    std::vector<IoctlRecord> Records() const { return keymox_test::ReadIoctlLog(Log()); }
+
+    // The switches of one line on the descriptor that first switched it on.
+    std::vector<LineSwitch> Switches(int bit) const {
+        const std::vector<IoctlRecord> records = Records();
+        const auto first = std::find_if(records.begin(), records.end(), [&](const IoctlRecord& r) {
+            return r.request == "TIOCMBIS" && (r.bits & bit) != 0;
+        });
+        if (first == records.end())
+            return {};
+        return keymox_test::LineSwitches(records, bit, first->pid, first->fd);
+    }
+    std::size_t OnCount(int bit) const {
+        const std::vector<LineSwitch> changes = keymox_test::LevelChanges(Switches(bit));
+        return static_cast<std::size_t>(std::count_if(changes.begin(), changes.end(),
+                                                      [](const LineSwitch& s) { return s.on; }));
+    }
+
+    // Every line of every descriptor ends off.
+    void ExpectAllLinesOff() const {
+        std::map<std::tuple<int, int, int>, bool> level;
+        for (const IoctlRecord& r : Records())
+            if (r.request == "TIOCMBIS" || r.request == "TIOCMBIC")
+                for (const int bit : {TIOCM_RTS, TIOCM_DTR})
+                    if ((r.bits & bit) != 0)
+                        level[{r.pid, r.fd, bit}] = r.request == "TIOCMBIS";
+        for (const auto& [line, on] : level)
+            EXPECT_FALSE(on) << "pid " << std::get<0>(line) << " fd " << std::get<1>(line)
+                             << (std::get<2>(line) == TIOCM_RTS ? " RTS" : " DTR") << " left on";
+    }
+
+    // The keying server's process, once it has switched its line.
+    pid_t ServerPid() const {
+        for (const IoctlRecord& r : Records())
+            if (r.pid != pid)
+                return r.pid;
+        return 0;
+    }
+
+    KeymoxdCopy copy;
+    PseudoTerminal cw, ptt;
+    pid_t pid = -1;
+};
+
+} // namespace e2e
