@@ -28,6 +28,8 @@ const QStringList& TTypeForm::FormStatePaths() {
 TTypeForm::TTypeForm(TTypeFormHost& Host) : QDialog(nullptr), FHost(Host) {
     setObjectName(u"TypeForm"_s);
     setWindowTitle(u"Type"_s);
+    // A window of its own without an owner, yet closing it never ends the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     resize(443, 180);

@@ -1,7 +1,8 @@
 // The type window as an operator uses it, under Xvfb with the real programs:
 // Ctrl+K pressed while a window of another program has the focus opens it,
 // the letters typed there are keyed at once with PTT around them, a second
-// Ctrl+K opens no second window, and Esc closes it with both lines off.
+// Ctrl+K opens no second window, and Esc closes it with both lines off, in
+// the middle of a letter too.
 
 #include "tests/e2e/KeyedPattern.h"
 #include "tests/e2e/KeymoxDesk.h"
@@ -79,5 +80,40 @@ TEST(KeymoxTypeWindow, CtrlKOpensItTypedTextIsKeyedWithPttAndEscLeavesBothLinesO
     EXPECT_LT(dtr[0].ns, rts.front().ns) << "keyed before PTT";
     EXPECT_GT(dtr[1].ns, rts.back().ns) << "PTT dropped while keying";
     ExpectKeyedPattern(run.Switches(TIOCM_RTS), kTest, kDotMs);
+    run.ExpectAllLinesOff();
+}
+
+// Esc while a letter is being keyed: the transmission stops with the CW line
+// off, and the program goes on running.
+TEST(KeymoxTypeWindow, EscInTheMiddleOfALetterLeavesTheCWLineOffAndTheProgramRunning) {
+    Desk desk;
+    ASSERT_TRUE(desk.usable()) << "no X display";
+    KeymoxRun run{kMainSpeed, kTxDelayMs, 0};
+    ASSERT_GT(run.Start(), 0);
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return desk.WindowOf(run.pid) != 0; }))
+        << run.copy.Errors(0);
+    desk.Chord({XK_Control_L, XK_k});
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] {
+        const std::vector<Window> typeWindow = desk.WindowsTitled(run.pid, "Type");
+        return typeWindow.size() == 1 && desk.Focused() == typeWindow.front();
+    })) << "no type window with the focus";
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return run.OnCount(TIOCM_DTR) == 1; }));
+    desk.Type("OOOOOOOOOO");
+    ASSERT_TRUE(WaitForCondition(15000, [&] { return run.OnCount(TIOCM_RTS) >= 3; }));
+    desk.Chord({XK_Escape});
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] {
+        return desk.WindowsTitled(run.pid, "Type").empty() && run.OnCount(TIOCM_DTR) == 1 &&
+               !keymox_test::LevelChanges(run.Switches(TIOCM_DTR)).back().on;
+    }));
+    ::usleep(500 * 1000);
+    ASSERT_NE(desk.WindowOf(run.pid), 0u) << "closing the type window ended Keymox";
+    // Both programs still run: nothing but the end of keying switched the line off.
+    const std::vector<LineSwitch> rts = keymox_test::LevelChanges(run.Switches(TIOCM_RTS));
+    ASSERT_FALSE(rts.empty());
+    EXPECT_FALSE(rts.back().on) << "the CW line stays keyed after Esc";
+    EXPECT_LT(run.OnCount(TIOCM_RTS), 30u) << "the transmission went on after Esc";
+
+    desk.Close(desk.WindowOf(run.pid));
+    EXPECT_EQ(run.copy.WaitExit(run.pid), 0) << run.copy.Errors(0);
     run.ExpectAllLinesOff();
 }
