@@ -3,15 +3,22 @@
 // port, starts keying at the given speed and priority, feeds the text one
 // character at a time through the character buffer, waits for the end of the
 // transmission and ends Keymoxd, so that the recorder's log holds every edge.
+// It also measures Keymoxd's share of one CPU in three stretches: connected
+// with the port set up and nothing started (IDLE seconds), keying started with
+// nothing to key (IDLE seconds again), and keying the text; it prints them in
+// percent as one line "cpu IDLE WAITING KEYING".
 //
-// Usage: keymox_bench_feeder RECORDER LOG TEXT CPM PRIORITY
+// Usage: keymox_bench_feeder RECORDER LOG TEXT CPM PRIORITY IDLE
 // (KEYMOX_BIN_DIR names the folder holding Keymoxd).
 
 #include "tests/e2e/KeyboardSide.h"
 
 #include "Utils/ComponentsUtil.h"
+#include "bench/ProcessCpu.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 using namespace e2e;
 
@@ -29,11 +36,12 @@ std::string field(int value) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6)
-        return fail("usage: keymox_bench_feeder RECORDER LOG TEXT CPM PRIORITY");
+    if (argc != 7)
+        return fail("usage: keymox_bench_feeder RECORDER LOG TEXT CPM PRIORITY IDLE");
     const std::string recorder = argv[1], log = argv[2], text = argv[3];
     const int cpm = std::atoi(argv[4]);
     const std::string priority = argv[5];
+    const std::chrono::duration<double> idle(std::atof(argv[6]));
 
     KeymoxdCopy copy;
     KeyboardSide keyboard(copy);
@@ -47,12 +55,22 @@ int main(int argc, char** argv) {
     if (port < 0)
         return fail("the port could not be handed over");
     keyboard.Send("SETUPCOMPORT#1#" + std::to_string(port) + "#0");
+    const bench::CpuShare idleCpu(pid);
+    std::this_thread::sleep_for(idle);
+    const double idlePercent = idleCpu.Percent();
+
     // Dash 3.00, element gap 1.00 and letter gap 3.00 dots.
     keyboard.Send("STARTCW1#" + field(cpm) + field(300) + field(100) + field(300) + priority);
+    const bench::CpuShare waitingCpu(pid);
+    std::this_thread::sleep_for(idle);
+    const double waitingPercent = waitingCpu.Percent();
+
     std::vector<std::string> chunks = Chunks(text);
     chunks.push_back("\x14"); // the end mark
+    const bench::CpuShare keyingCpu(pid);
     if (!keyboard.Feed(chunks) || !keyboard.WaitReady())
         return fail("Keymoxd stopped taking text");
+    std::printf("cpu %.2f %.2f %.2f\n", idlePercent, waitingPercent, keyingCpu.Percent());
     keyboard.EndTransmission();
     keyboard.link.CloseDuplicateHandle(port);
     keyboard.Send("QUIT");

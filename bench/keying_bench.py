@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Keying timing benchmark: keys the same text through Keymoxd and through
 Debian's cwdaemon, both onto a pseudo-terminal under the ioctl recorder, and
-reports per-edge timing error and end-to-end drift for each.
+reports per-edge timing error and end-to-end drift for each. Beside them, in
+every condition, the floor: a probe that times the same intervals the way the
+keying thread does and nothing else; each Keymoxd row also gives its p99 and
+largest error as multiples of the floor's, and Keymoxd's CPU use.
 
 Run through bench/run.sh (it installs what is needed and builds the release)."""
 
@@ -47,15 +50,18 @@ def nominal_intervals(text, dot, dash, element_gap, letter_gap, word_gap):
 
 def read_edges(log_path, bit):
     """Times (ns) and new levels of every change of the line `bit` in a recorder
-    log; the line starts off (both programs clear it when they open the port)."""
+    log, on the descriptor that first switched it on (the keying program's; the
+    keyboard program's own descriptor of the same port only clears it); the
+    line starts off (every program clears it when it opens the port)."""
     level = False
+    keyer = None
     edges = []
     with open(log_path) as f:
         for line in f:
             parts = line.split()
             if len(parts) != 5:
                 continue
-            t, request, bits = int(parts[0]), parts[3], int(parts[4])
+            t, descriptor, request, bits = int(parts[0]), tuple(parts[1:3]), parts[3], int(parts[4])
             if request == "TIOCMBIS" and bits & bit:
                 new = True
             elif request == "TIOCMBIC" and bits & bit:
@@ -63,6 +69,10 @@ def read_edges(log_path, bit):
             elif request == "TIOCMSET":
                 new = bool(bits & bit)
             else:
+                continue
+            if keyer is None and new:
+                keyer = descriptor
+            if descriptor != keyer:
                 continue
             if new != level:
                 edges.append((t, new))
@@ -112,10 +122,33 @@ class Load:
             p.join()
 
 
+def run_floor(args, expected, priority):
+    """The floor probe's edges (the times they came) on the intervals of `expected`."""
+    intervals = " ".join(str(ms) for _, _, ms in expected)
+    out = subprocess.run([args.floor, str(priority)], input=intervals, capture_output=True,
+                         text=True, check=True, timeout=600).stdout
+    return [(int(line.split()[1]), i % 2 == 0) for i, line in enumerate(out.splitlines())]
+
+
 def run_keymoxd(args, text, cpm, priority, log_path):
-    subprocess.run([args.feeder, args.recorder, log_path, text, str(cpm), str(priority)],
-                   check=True, timeout=600)
-    return read_edges(log_path, TIOCM_RTS)
+    """Keymoxd's edges, and its CPU use (percent of one CPU) idle, waiting and keying."""
+    out = subprocess.run([args.feeder, args.recorder, log_path, text, str(cpm), str(priority),
+                          str(args.idle_seconds)],
+                         check=True, timeout=600, capture_output=True, text=True).stdout
+    cpu = next(line.split()[1:] for line in out.splitlines() if line.startswith("cpu "))
+    return read_edges(log_path, TIOCM_RTS), [float(v) for v in cpu]
+
+
+def run_road(args, text, cpm, expected, log_path):
+    """The whole road: Keymox under Xvfb keys `text` through its send thread and
+    Keymoxd; the edges, and Keymoxd's CPU use idle and keying (none waiting)."""
+    keying_ms = round(sum(ms for _, _, ms in expected))
+    out = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", args.road,
+                          args.recorder, log_path, text, str(cpm), str(args.idle_seconds),
+                          str(keying_ms)],
+                         check=True, timeout=600, capture_output=True, text=True).stdout
+    idle, keying = next(line.split()[1:] for line in out.splitlines() if line.startswith("cpu "))
+    return read_edges(log_path, TIOCM_RTS), [float(idle), "", float(keying)]
 
 
 def run_cwdaemon(args, text, wpm, nice, log_path):
@@ -144,17 +177,32 @@ def run_cwdaemon(args, text, wpm, nice, log_path):
     return read_edges(log_path, TIOCM_DTR)
 
 
-def summarise(program, condition, cpm, edges, expected):
+COLUMNS = ["program", "condition", "cpm", "edges", "p50_ms", "p99_ms", "max_ms", "drift_ms",
+           "p99_x_floor", "max_x_floor", "cpu_idle_pct", "cpu_waiting_pct", "cpu_keying_pct"]
+
+
+def summarise(program, condition, cpm, edges, expected, floor=None, cpu=None):
+    """One table row; `floor` is the floor row of the same condition, `cpu` the
+    CPU use idle, waiting and keying."""
     errors, drift = analyse(edges, expected)
     timed = [e for kind, v in errors.items() if kind != "word gap" for e in v]
-    return {
+    row = dict.fromkeys(COLUMNS, "")
+    row.update({
         "program": program, "condition": condition, "cpm": cpm,
         "edges": len(edges),
         "p50_ms": round(percentile(timed, 50), 3),
         "p99_ms": round(percentile(timed, 99), 3),
         "max_ms": round(max(abs(e) for e in timed), 3),
         "drift_ms": round(drift, 3),
-    }
+    })
+    # Unrounded, for the ratios of the rows measured against this one.
+    row["_p99"], row["_max"] = percentile(timed, 99), max(abs(e) for e in timed)
+    if floor is not None:
+        for column, key in (("p99_x_floor", "_p99"), ("max_x_floor", "_max")):
+            row[column] = round(row[key] / floor[key], 1) if floor[key] > 0 else "inf"
+    if cpu is not None:
+        row["cpu_idle_pct"], row["cpu_waiting_pct"], row["cpu_keying_pct"] = cpu
+    return row
 
 
 def main():
@@ -162,7 +210,11 @@ def main():
     parser.add_argument("--feeder", required=True)
     parser.add_argument("--recorder", required=True)
     parser.add_argument("--csv", required=True)
-    parser.add_argument("--repeat", type=int, default=25)
+    parser.add_argument("--floor", required=True, help="the floor probe")
+    parser.add_argument("--road", help="the driver of Keymox for the whole road's rows")
+    parser.add_argument("--repeat", type=int, default=25, help='how many times "PARIS" is keyed')
+    parser.add_argument("--idle-seconds", type=float, default=5,
+                        help="how long Keymoxd's idle CPU use is measured, twice per row")
     args = parser.parse_args()
     text = " ".join(["PARIS"] * args.repeat)
 
@@ -172,14 +224,25 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         for condition, loaded, priority, cpm in plan:
             dot = 6000 // cpm
-            load = Load(loaded, limit=300)
+            # Keymoxd: dash 3, element gap 1, letter gap 3 dots; a word gap is two letter gaps.
+            expected = nominal_intervals(text, dot, 3 * dot, dot, 3 * dot, 6 * dot)
+            # The load outlasts the condition's four runs (each keys the text once,
+            # Keymoxd's and the road's with their idle stretches) with time to spare.
+            keying_s = sum(ms for _, _, ms in expected) / 1000
+            load = Load(loaded, limit=2 * (4 * keying_s + 3 * args.idle_seconds) + 120)
             try:
+                floor = summarise("floor", condition, cpm, run_floor(args, expected, priority),
+                                  expected)
+                rows.append(floor)
                 # One program at a time, each onto its own pseudo-terminal.
                 log = os.path.join(tmp, f"keymoxd-{cpm}-{priority}-{loaded}.log")
-                edges = run_keymoxd(args, text, cpm, priority, log)
-                # Keymoxd: dash 3, element gap 1, letter gap 3 dots; a word gap is two letter gaps.
-                expected = nominal_intervals(text, dot, 3 * dot, dot, 3 * dot, 6 * dot)
-                rows.append(summarise("Keymoxd", condition, cpm, edges, expected))
+                edges, cpu = run_keymoxd(args, text, cpm, priority, log)
+                rows.append(summarise("Keymoxd", condition, cpm, edges, expected, floor, cpu))
+                if args.road and priority == 1:  # Keymox keys at priority 1
+                    log = os.path.join(tmp, f"road-{cpm}-{priority}-{loaded}.log")
+                    edges, cpu = run_road(args, text, cpm, expected, log)
+                    rows.append(summarise("Keymox road", condition, cpm, edges, expected, floor,
+                                          cpu))
                 wpm = cpm // 5
                 if wpm <= 60:  # cwdaemon keys 4 to 60 words per minute
                     # Its best priority where Keymoxd runs time critical, else the default.
@@ -197,15 +260,14 @@ def main():
             finally:
                 load.stop()
 
-    columns = ["program", "condition", "cpm", "edges", "p50_ms", "p99_ms", "max_ms", "drift_ms"]
     with open(args.csv, "w", newline="") as f:
-        writer = csv.DictWriter(f, fieldnames=columns)
+        writer = csv.DictWriter(f, fieldnames=COLUMNS, extrasaction="ignore")
         writer.writeheader()
         writer.writerows(rows)
-    print("| " + " | ".join(columns) + " |")
-    print("|" + "---|" * len(columns))
+    print("| " + " | ".join(COLUMNS) + " |")
+    print("|" + "---|" * len(COLUMNS))
     for row in rows:
-        print("| " + " | ".join(str(row[c]) for c in columns) + " |")
+        print("| " + " | ".join(str(row[c]) for c in COLUMNS) + " |")
 
 
 if __name__ == "__main__":

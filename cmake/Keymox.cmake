@@ -47,6 +47,8 @@ endfunction()
 # keymox_add_screenshot(NAME name SOURCES ... LIBS ...)
 # A Qt test program run as one CTest test under Xvfb on the xcb platform, for
 # pictures a person can look at (saved under ${KEYMOX_TEST_DIR}/artifacts).
+# The X server is not reset when its last client goes, so a program that
+# opens several connections one after the other always finds it.
 function(keymox_add_screenshot)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -54,7 +56,7 @@ function(keymox_add_screenshot)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main
                                           Threads::Threads)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${T_NAME} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${T_NAME}>)
+  add_test(NAME ${T_NAME} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" $<TARGET_FILE:${T_NAME}>)
   keymox_test_environment(env xcb)
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 120 ENVIRONMENT "${env}")
 endfunction()

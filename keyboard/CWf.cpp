@@ -70,6 +70,7 @@ const QStringList& TCWForm::FormStatePaths() {
 TCWForm::TCWForm(QWidget* AOwner) : TCaptionPanelForm(AOwner) {
     CreateComponents();
     CreatePortsAndTx();
+    CreateMacroKeys();
     FormCreate();
 }
 

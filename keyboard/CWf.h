@@ -9,17 +9,18 @@
 //   - macro keys and sending text
 //   - menus and options
 //   - type window and hot key
-// Handlers of a later topic that the lifecycle already calls have a minimal
-// stand-in in CWfPending.cpp until their topic's own file replaces it.
 
 #include "controls/CaptionPanelMox.h"
+#include "controls/VirtualKeys.h"
 #include "keyboard/GlobalHotKey.h"
+#include "keyboard/HintHandler.h"
 #include "keyboard/KeymoxsvcLinkUnit.h"
 #include "keyboard/TxState.h"
 #include "server/PortMox.h"
 
 #include "Utils/Colors.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <array>
@@ -33,6 +34,7 @@
 class QColorDialog;
 class QFileDialog;
 class QFontDialog;
+class QKeyEvent;
 class QMenu;
 class QSocketNotifier;
 class QTimer;
@@ -256,15 +258,58 @@ public:
     // Macro keys and sending text
     // =========================================================================
 
-    // Captions, colours and fonts of the macro buttons for a modifier mask.
+    // How SetTxWindowText puts a text into the send window: replacing the
+    // whole text (the sent mark kept), at the caret, or at the end.
+    enum THowInsertText { hitOverride, hitInsert, hitAdd };
+
+    // Captions, colours and fonts of all macro buttons for a modifier mask;
+    // SetMacrosButton does one button from its key's values.
     void SetButtonCaption(std::int32_t ShiftState);
+    void SetMacrosButton(TColorButtonMox* Button, const QString& Key, std::int32_t ShiftState);
+    // Every 100 ms: relabels the buttons when the modifiers held have changed.
     void ShiftStateTimerTimer();
+    // A macro button or its F key: the key's text in the layer held now is sent.
+    void Button1Click(QObject* Sender);
+    // A right press on a macro or control button opens the macro editor for its key.
+    void Button1MouseDown(TColorButtonMox* Sender, Qt::MouseButton Button,
+                          Qt::KeyboardModifiers Shift, int X, int Y);
+    // The form's key preview: F1 to F12 and Esc.
+    void FormKeyDown(std::uint16_t& Key, TShiftState Shift);
+    void ButtonESCClick();
     void ButtonTXClick();
-    // The send window and speed box that sending uses: the type window's while
-    // it is open, else the main form's.
+    // Removes the pairs "[RX][TX]" and "[TX][RX]" in any letter case.
+    static void CheckMacros(QString& InStr);
+    // Carries out the command macros at the start of S, appends the rest to
+    // the send window and switches TX on when asked or already on.
+    void SendText(QString S);
+    void SetTxWindowText(const QString& S, THowInsertText HowInsertText);
+    // "Insert [RX]" and "Insert [RXCLEAR]": the macro named by the item.
+    void InsertTXMenuClick(QObject* Sender);
+    // The type window's send window and speed box while it is open, else the
+    // main form's own.
     TEditMox* GetCurrentTxWindow() const;
     TsSpinEdit* GetCurrentSpeedEdit() const;
+    // The type window tells its send window and speed box when it opens, and
+    // nulls when it closes.
+    void SetTypeFormControls(TEditMox* TypeTxWindow, TsSpinEdit* TypeSpeedEdit);
+    // The hint of a macro button: its macro text in the layer held now.
+    void DoShowHint(QString& HintStr, bool& CanShow, THintInfo& HintInfo);
+    // Speed steps by code: 1002 faster by 5, 1003 slower by 5 (Page Up and
+    // Page Down); 1000 and 1001 (auto CQ) do nothing.
+    void HotKeys(std::int32_t IdKey);
 
+private:
+    // Connects the buttons' handlers, the key preview and the button hints.
+    void CreateMacroKeys();
+    // A key of the form's window, before its focused control: true takes it.
+    bool PreviewKey(QKeyEvent& Event);
+    // The check mark of the menu item Name, or Default while there is none.
+    bool MenuChecked(const QString& Name, bool Default) const;
+
+    QPointer<TEditMox> FTypeTxWindow;
+    QPointer<TsSpinEdit> FTypeSpeedEdit;
+
+public:
     // =========================================================================
     // Menus and options
     // =========================================================================

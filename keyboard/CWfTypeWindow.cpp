@@ -16,6 +16,9 @@ public:
     TMoxIniFile& FormIniFile() override { return *CWfUnit.FormIniFile; }
     void SetTxPosition(int Value) override { FForm.SetTxPosition(Value); }
     void SetTxOn(bool Value) override { FForm.SetTxOn(Value); }
+    void SetCurrentSendWindow(TEditMox* TxWindow, TsSpinEdit* SpeedEdit) override {
+        FForm.SetTypeFormControls(TxWindow, SpeedEdit);
+    }
     void SendSpeed(int Speed) override {
         FForm.KeymoxsvcSetSpeed(1, Speed, Hundredths(FForm.DashLengthEdit->value()),
                                 Hundredths(FForm.DashDotDelayEdit->value()),

@@ -5,9 +5,9 @@
 #include "Utils/glLanguageLoader.h"
 #include "controls/EditMox.h"
 #include "controls/StdCtrlsMox.h"
+#include "keyboard/FontColorDialog.h"
+#include "keyboard/KeyPreview.h"
 
-#include <QColorDialog>
-#include <QFontDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -88,11 +88,13 @@ TTypeForm::TTypeForm(TTypeFormHost& Host) : QDialog(nullptr), FHost(Host) {
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& Pos) { TypePopupMenu->popup(mapToGlobal(Pos)); });
 
+    FontDialog = new TFontDialog(this);
+    FontDialog->setObjectName(u"FontDialog"_s);
+    ColorDialog = new TColorDialog(this);
+    ColorDialog->setObjectName(u"ColorDialog"_s);
+
     // Key preview: the form sees the keys of its controls first.
-    for (QWidget* Control : {static_cast<QWidget*>(SpeedEdit), static_cast<QWidget*>(TxWindow)})
-        Control->installEventFilter(this);
-    for (QObject* Child : SpeedEdit->children())
-        Child->installEventFilter(this);
+    new TKeyPreview(*this, [this](QKeyEvent& Key) { return FormKeyDown(Key.key()); });
 
     FormCreate();
     connect(SpeedEdit, &QSpinBox::valueChanged, this, &TTypeForm::SpeedEditChange);
@@ -123,12 +125,6 @@ void TTypeForm::FormShow() {
     activateWindow();
     FHost.SetTxPosition(0);
     FHost.SetTxOn(true);
-}
-
-bool TTypeForm::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Event->type() == QEvent::KeyPress && FormKeyDown(static_cast<QKeyEvent*>(Event)->key()))
-        return true;
-    return QDialog::eventFilter(Watched, Event);
 }
 
 bool TTypeForm::FormKeyDown(int Key) {
@@ -163,19 +159,15 @@ void TTypeForm::SpeedEditChange() {
 }
 
 void TTypeForm::SetFontMenuClick() {
-    TFont Font = TxWindow->Font();
-    bool Chosen = false;
-    const QFont Picked = QFontDialog::getFont(&Chosen, Font.Font, this);
-    if (!Chosen)
-        return;
-    Font.Font = Picked;
-    TxWindow->SetFont(Font);
+    FontDialog->SetFont(TxWindow->Font());
+    if (FontDialog->Execute(this))
+        TxWindow->SetFont(FontDialog->Font());
 }
 
 void TTypeForm::SetColorMenuClick() {
-    const QColor Picked = QColorDialog::getColor(toQColor(TxWindow->Color()), this);
-    if (Picked.isValid())
-        TxWindow->SetColor(fromQColor(Picked));
+    ColorDialog->SetColor(TxWindow->Color());
+    if (ColorDialog->Execute(this))
+        TxWindow->SetColor(ColorDialog->Color());
 }
 
 void ShowTypeForm(TTypeFormHost& Host) {
@@ -187,6 +179,8 @@ void ShowTypeForm(TTypeFormHost& Host) {
     }
     auto Form = std::make_unique<TTypeForm>(Host);
     TypeForm = Form.get();
+    Host.SetCurrentSendWindow(Form->TxWindow, Form->SpeedEdit);
     Form->exec();
     TypeForm = nullptr;
+    Host.SetCurrentSendWindow(nullptr, nullptr);
 }

@@ -10,7 +10,9 @@
 #include <QStringList>
 
 class QMenu;
+class TColorDialog;
 class TEditMox;
+class TFontDialog;
 class TMenuItem;
 class TMoxIniFile;
 class TsPanel;
@@ -27,6 +29,9 @@ public:
     virtual void SetTxOn(bool Value) = 0;
     // Sends the speed, with the main form's three ratios, to the keying server.
     virtual void SendSpeed(int Speed) = 0;
+    // The send window and speed box that sending uses: the type window's
+    // while it is open, nulls (the main form's own) once it has closed.
+    virtual void SetCurrentSendWindow(TEditMox* TxWindow, TsSpinEdit* SpeedEdit) = 0;
 };
 
 class TTypeForm : public QDialog {
@@ -46,6 +51,8 @@ public:
     QMenu* TypePopupMenu;
     TMenuItem* SetFontMenu;
     TMenuItem* SetColorMenu;
+    TFontDialog* FontDialog;
+    TColorDialog* ColorDialog;
 
     void FormShow();
     void FormClose();
@@ -57,7 +64,6 @@ public:
     void done(int Result) override;
 
 protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
 
 private:

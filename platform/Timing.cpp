@@ -19,6 +19,12 @@ void SleepUntilNs(std::int64_t deadlineNs) {
     }
 }
 
+void SleepPreciselyUntilNs(std::int64_t deadlineNs) {
+    SleepUntilNs(deadlineNs - PreciseSpinNs);
+    while (MonotonicNs() < deadlineNs) {
+    }
+}
+
 TimerSlackGuard::TimerSlackGuard() : previous_(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0)) {
     prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
 }

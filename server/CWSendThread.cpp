@@ -16,20 +16,11 @@ class SystemClock : public CWClock {
 public:
     std::int64_t NowNs() override { return platform::MonotonicNs(); }
     void SleepUntilNs(std::int64_t deadlineNs, bool precise) override {
-        if (!precise) {
+        if (precise)
+            platform::SleepPreciselyUntilNs(deadlineNs);
+        else
             platform::SleepUntilNs(deadlineNs);
-            return;
-        }
-        // The scheduler wakes a sleeper tens to hundreds of microseconds late (more
-        // from a deep idle state or under load): sleep until just before the edge
-        // and spin the rest.
-        platform::SleepUntilNs(deadlineNs - SpinNs);
-        while (platform::MonotonicNs() < deadlineNs) {
-        }
     }
-
-private:
-    static constexpr std::int64_t SpinNs = 400000;
 };
 
 constexpr std::int64_t NsPerMs = 1000000;

@@ -139,12 +139,16 @@ TEST(WaitTerminateThread, ASelfFreeingThreadEndingWithASynchronizedCallIsServed)
     // The send thread switches to RX on the main thread as it ends, while the
     // main thread may be waiting for it to end.
     std::atomic<std::uint32_t> servedOn{0};
+    std::atomic<bool> running{false};
     auto thread = TThread::Create<LambdaThread>(true, [&](LambdaThread& self) {
+        running = true;
         runUntilTerminated(self);
         TThread::Synchronize([&] { servedOn = GetCurrentThreadId(); });
     });
     thread->FreeOnTerminate = true;
     thread->Start();
+    // A thread told to end before its body ran never runs it.
+    ASSERT_TRUE(WaitForCondition(10000, [&] { return running.load(); }));
     WaitTerminateThread(thread, 10000);
     EXPECT_EQ(servedOn.load(), MainThreadId());
 }

@@ -1,9 +1,13 @@
 #pragma once
-// Keymox under Xvfb as an operator uses it: key and button events through
-// XTest, the windows of a process, and one copy of Keymox and Keymoxd in a
-// folder of their own whose "Keymox.ini" puts the CW line on one
-// pseudo-terminal's RTS and PTT on another's DTR, run with the ioctl recorder
-// preloaded (Keymoxd inherits it).
+// Keymox as an operator uses it, under an X server: one copy of Keymox and
+// Keymoxd in a folder of its own whose "Keymox.ini" puts the CW line on one
+// pseudo-terminal's RTS and PTT on another's DTR, started with the ioctl
+// recorder preloaded (Keymoxd inherits it), typed into and clicked on with
+// real key and button events. The end-to-end test and the keying benchmark's
+// whole-road row drive it.
+//
+// Include it after gtest where both are used: Xlib's macros (None, Bool …)
+// clash with gtest's names.
 
 #include "tests/e2e/KeymoxdCopy.h"
 #include "tests/server/PseudoTerminal.h"
@@ -12,24 +16,21 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <initializer_list>
 #include <iterator>
 #include <map>
 #include <string>
 #include <sys/ioctl.h>
 #include <tuple>
+#include <utility>
 #include <vector>
-// After gtest: Xlib's macros (None, Bool …) clash with its names.
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace e2e {
-
-using keymox_test::IoctlRecord;
-using keymox_test::LineSwitch;
 
 // Key and button events as a person at the keyboard makes them, and the
 // window of a process.
@@ -38,7 +39,7 @@ public:
     Desk() : display_(XOpenDisplay(nullptr)) {
         // Windows come and go while the test looks at them: a request on a
         // window that has just gone fails and is skipped instead of ending
-        // the test program.
+        // the program.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
     ~Desk() {
@@ -52,6 +53,7 @@ public:
 
     // The largest viewable top-level window of process pid; 0 when none yet.
     Window WindowOf(pid_t pid) {
+        const Atom wmPid = XInternAtom(display_, "_NET_WM_PID", False);
         Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
         Window found = 0;
@@ -63,9 +65,19 @@ public:
             XWindowAttributes a;
             if (XGetWindowAttributes(display_, children[i], &a) == 0 || a.map_state != IsViewable)
                 continue;
-            if (PidOf(children[i]) == pid && long{a.width} * a.height > area) {
-                found = children[i];
-                area = long{a.width} * a.height;
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display_, children[i], wmPid, 0, 1, False, XA_CARDINAL, &type,
+                                   &format, &items, &after, &data) == Success &&
+                data != nullptr) {
+                const long owner = *reinterpret_cast<long*>(data);
+                XFree(data);
+                if (owner == pid && long{a.width} * a.height > area) {
+                    found = children[i];
+                    area = long{a.width} * a.height;
+                }
             }
         }
         XFree(children);
@@ -160,7 +172,7 @@ public:
         return found;
     }
 
-    // A window of this test's own X client, mapped and holding the input focus.
+    // A window of this program's own X client, mapped and holding the input focus.
     Window OwnFocusedWindow() {
         const Window w = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 600, 500, 200,
                                              100, 0, 0, 0xffffff);
@@ -183,6 +195,7 @@ public:
     }
 
 private:
+    // The process that owns window w (its _NET_WM_PID), 0 when unknown.
     long PidOf(Window w) {
         const Atom wmPid = XInternAtom(display_, "_NET_WM_PID", False);
         Atom type = 0;
@@ -207,62 +220,66 @@ private:
     Display* display_;
 };
 
+// The settings a run starts with.
+struct KeymoxSettings {
+    int speed;     // characters per minute
+    int txDelayMs; // PTT on before the first element
+    int rxDelayMs; // and after the last
+};
+
 // One copy of Keymox and Keymoxd in a folder with its settings and two
 // pseudo-terminals, and what the recorder saw.
 class KeymoxRun {
 public:
-    KeymoxRun(int speed, int txDelayMs, int rxDelayMs) {
+    // recorder: the ioctl recorder to preload. liveLog: the recorder writes
+    // each line as it comes, for watching the lines while the programs run
+    // (each call then costs a write), else when a program ends.
+    KeymoxRun(std::string recorder, const KeymoxSettings& settings, bool liveLog)
+        : recorder_(std::move(recorder)), liveLog_(liveLog) {
         const char* bin = std::getenv("KEYMOX_BIN_DIR");
         copy.AddFile(std::string(bin != nullptr ? bin : ".") + "/Keymox", "Keymox");
         std::ofstream ini(copy.File("Keymox.ini"));
         ini << "[CW]\r\nCOMPort=" << cw.slavePath() << "\r\nSignal=RTS\r\n"
             << "[PTT]\r\nCOMPort=" << ptt.slavePath() << "\r\nSignal=DTR\r\n"
-            << "[CWForm]\r\nSpeedEdit_Value=" << speed << "\r\nTXDelay_Value=" << txDelayMs
-            << "\r\nRXDelay_Value=" << rxDelayMs << "\r\n";
+            << "[CWForm]\r\nSpeedEdit_Value=" << settings.speed
+            << "\r\nTXDelay_Value=" << settings.txDelayMs
+            << "\r\nRXDelay_Value=" << settings.rxDelayMs << "\r\n";
     }
 
     pid_t Start() {
-        pid = copy.Start({std::string("LD_PRELOAD=") + KEYMOX_IOCTL_RECORDER,
-                          "KEYMOX_IOCTL_LOG=" + Log(), "KEYMOX_IOCTL_LOG_LIVE=1",
-                          "ASAN_OPTIONS=verify_asan_link_order=0"},
-                         "Keymox");
+        std::vector<std::string> env = {"LD_PRELOAD=" + recorder_, "KEYMOX_IOCTL_LOG=" + Log(),
+                                        "ASAN_OPTIONS=verify_asan_link_order=0"};
+        if (liveLog_)
+            env.emplace_back("KEYMOX_IOCTL_LOG_LIVE=1");
+        pid = copy.Start(env, "Keymox");
         return pid;
     }
     std::string Log() const { return copy.File("ioctl.log"); }
-    std::vector<IoctlRecord> Records() const { return keymox_test::ReadIoctlLog(Log()); }
+    std::vector<keymox_test::IoctlRecord> Records() const {
+        return keymox_test::ReadIoctlLog(Log());
+    }
 
     // The switches of one line on the descriptor that first switched it on.
-    std::vector<LineSwitch> Switches(int bit) const {
-        const std::vector<IoctlRecord> records = Records();
-        const auto first = std::find_if(records.begin(), records.end(), [&](const IoctlRecord& r) {
-            return r.request == "TIOCMBIS" && (r.bits & bit) != 0;
-        });
+    std::vector<keymox_test::LineSwitch> Switches(int bit) const {
+        const std::vector<keymox_test::IoctlRecord> records = Records();
+        const auto first =
+            std::find_if(records.begin(), records.end(), [&](const keymox_test::IoctlRecord& r) {
+                return r.request == "TIOCMBIS" && (r.bits & bit) != 0;
+            });
         if (first == records.end())
             return {};
         return keymox_test::LineSwitches(records, bit, first->pid, first->fd);
     }
     std::size_t OnCount(int bit) const {
-        const std::vector<LineSwitch> changes = keymox_test::LevelChanges(Switches(bit));
-        return static_cast<std::size_t>(std::count_if(changes.begin(), changes.end(),
-                                                      [](const LineSwitch& s) { return s.on; }));
-    }
-
-    // Every line of every descriptor ends off.
-    void ExpectAllLinesOff() const {
-        std::map<std::tuple<int, int, int>, bool> level;
-        for (const IoctlRecord& r : Records())
-            if (r.request == "TIOCMBIS" || r.request == "TIOCMBIC")
-                for (const int bit : {TIOCM_RTS, TIOCM_DTR})
-                    if ((r.bits & bit) != 0)
-                        level[{r.pid, r.fd, bit}] = r.request == "TIOCMBIS";
-        for (const auto& [line, on] : level)
-            EXPECT_FALSE(on) << "pid " << std::get<0>(line) << " fd " << std::get<1>(line)
-                             << (std::get<2>(line) == TIOCM_RTS ? " RTS" : " DTR") << " left on";
+        const std::vector<keymox_test::LineSwitch> changes =
+            keymox_test::LevelChanges(Switches(bit));
+        return static_cast<std::size_t>(std::count_if(
+            changes.begin(), changes.end(), [](const keymox_test::LineSwitch& s) { return s.on; }));
     }
 
     // The keying server's process, once it has switched its line.
     pid_t ServerPid() const {
-        for (const IoctlRecord& r : Records())
+        for (const keymox_test::IoctlRecord& r : Records())
             if (r.pid != pid)
                 return r.pid;
         return 0;
@@ -271,6 +288,37 @@ public:
     KeymoxdCopy copy;
     PseudoTerminal cw, ptt;
     pid_t pid = -1;
+
+private:
+    std::string recorder_;
+    bool liveLog_;
+};
+
+// The main window of a running Keymox.
+class KeymoxWindow {
+public:
+    // Waits for the window of process pid and gives it the focus; false when
+    // none came.
+    bool Open(Desk& desk, pid_t pid) {
+        if (!WaitForCondition(kPatienceMs, [&] { return (window = desk.WindowOf(pid)) != 0; }))
+            return false;
+        desk.Focus(window);
+        std::tie(left, top, width, height) = desk.Geometry(window);
+        return true;
+    }
+
+    // Types into the send window and presses TX.
+    void TypeAndSend(Desk& desk, const std::string& text) const {
+        desk.Click(left + width / 2, top + height - 15);
+        desk.Type(text);
+        // TX is the first of four buttons right of the speed box in the row
+        // above the send window.
+        const int speedRight = 200, rowTop = 84 + 5;
+        desk.Click(left + speedRight + (width - speedRight) / 8, top + rowTop + 12);
+    }
+
+    Window window = 0;
+    int left = 0, top = 0, width = 0, height = 0;
 };
 
 } // namespace e2e

@@ -4,6 +4,8 @@
 // Ctrl+K opens no second window, and Esc closes it with both lines off, in
 // the middle of a letter too.
 
+#include <gtest/gtest.h>
+
 #include "tests/e2e/KeyedPattern.h"
 #include "tests/e2e/KeymoxDesk.h"
 
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 using namespace e2e;
+using keymox_test::LineSwitch;
 
 namespace {
 
@@ -27,7 +30,7 @@ const std::string kTest = "- . ... -";
 TEST(KeymoxTypeWindow, CtrlKOpensItTypedTextIsKeyedWithPttAndEscLeavesBothLinesOff) {
     Desk desk;
     ASSERT_TRUE(desk.usable()) << "no X display";
-    KeymoxRun run{kMainSpeed, kTxDelayMs, 0};
+    KeymoxRun run{KEYMOX_IOCTL_RECORDER, {kMainSpeed, kTxDelayMs, 0}, true};
     std::ofstream(run.copy.File("Keymox.ini"), std::ios::app)
         << "[TypeForm]\r\nSpeedEdit_Value=" << kTypeSpeed << "\r\n";
     ASSERT_GT(run.Start(), 0);
@@ -80,7 +83,7 @@ TEST(KeymoxTypeWindow, CtrlKOpensItTypedTextIsKeyedWithPttAndEscLeavesBothLinesO
     EXPECT_LT(dtr[0].ns, rts.front().ns) << "keyed before PTT";
     EXPECT_GT(dtr[1].ns, rts.back().ns) << "PTT dropped while keying";
     ExpectKeyedPattern(run.Switches(TIOCM_RTS), kTest, kDotMs);
-    run.ExpectAllLinesOff();
+    ExpectAllLinesOff(run.Records());
 }
 
 // Esc while a letter is being keyed: the transmission stops with the CW line
@@ -88,7 +91,7 @@ TEST(KeymoxTypeWindow, CtrlKOpensItTypedTextIsKeyedWithPttAndEscLeavesBothLinesO
 TEST(KeymoxTypeWindow, EscInTheMiddleOfALetterLeavesTheCWLineOffAndTheProgramRunning) {
     Desk desk;
     ASSERT_TRUE(desk.usable()) << "no X display";
-    KeymoxRun run{kMainSpeed, kTxDelayMs, 0};
+    KeymoxRun run{KEYMOX_IOCTL_RECORDER, {kMainSpeed, kTxDelayMs, 0}, true};
     ASSERT_GT(run.Start(), 0);
     ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return desk.WindowOf(run.pid) != 0; }))
         << run.copy.Errors(0);
@@ -115,5 +118,5 @@ TEST(KeymoxTypeWindow, EscInTheMiddleOfALetterLeavesTheCWLineOffAndTheProgramRun
 
     desk.Close(desk.WindowOf(run.pid));
     EXPECT_EQ(run.copy.WaitExit(run.pid), 0) << run.copy.Errors(0);
-    run.ExpectAllLinesOff();
+    ExpectAllLinesOff(run.Records());
 }

@@ -4,6 +4,8 @@
 // test types into the send window and presses TX with real key and button
 // events, closes the window, and reads in the recorder's log what the lines did.
 
+#include <gtest/gtest.h>
+
 #include "tests/e2e/KeyedPattern.h"
 #include "tests/e2e/KeymoxDesk.h"
 
@@ -26,27 +28,16 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(desk.usable()) << "no X display";
         ASSERT_GT(run.Start(), 0);
-        ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] {
-            return (window = desk.WindowOf(run.pid)) != 0;
-        })) << run.copy.Errors(0);
-        desk.Focus(window);
-        std::tie(left, top, width, height) = desk.Geometry(window);
+        ASSERT_TRUE(window.Open(desk, run.pid)) << run.copy.Errors(0);
     }
 
     // Types into the send window and presses TX.
-    void TypeAndSend(const std::string& text) {
-        desk.Click(left + width / 2, top + height - 15);
-        desk.Type(text);
-        // TX is the first of four buttons right of the speed box in the row
-        // above the send window.
-        const int speedRight = 200, rowTop = 84 + 5;
-        desk.Click(left + speedRight + (width - speedRight) / 8, top + rowTop + 12);
-    }
+    void TypeAndSend(const std::string& text) { window.TypeAndSend(desk, text); }
 
     // Closes the window and waits for both programs to end.
     void CloseAndWait() {
         const pid_t server = run.ServerPid();
-        desk.Close(window);
+        desk.Close(window.window);
         EXPECT_EQ(run.copy.WaitExit(run.pid), 0) << run.copy.Errors(0);
         if (server > 0) {
             EXPECT_TRUE(WaitForCondition(kPatienceMs, [&] { return ::kill(server, 0) != 0; }))
@@ -55,9 +46,8 @@ protected:
     }
 
     Desk desk;
-    KeymoxRun run{kSpeed, kTxDelayMs, kRxDelayMs};
-    Window window = 0;
-    int left = 0, top = 0, width = 0, height = 0;
+    KeymoxRun run{KEYMOX_IOCTL_RECORDER, {kSpeed, kTxDelayMs, kRxDelayMs}, true};
+    KeymoxWindow window;
 };
 
 } // namespace
@@ -78,7 +68,7 @@ TEST_F(KeymoxTyping, ParisGoesOutWithPttAroundIt) {
     EXPECT_GE((rts.front().ns - dtr[0].ns) / 1e6, kTxDelayMs - 1) << "the TX delay";
     ExpectKeyedPattern(run.Switches(TIOCM_RTS), kParis, kDotMs);
     EXPECT_GE((dtr[1].ns - rts.back().ns) / 1e6, kRxDelayMs - 1) << "the RX delay";
-    run.ExpectAllLinesOff();
+    ExpectAllLinesOff(run.Records());
 }
 
 TEST_F(KeymoxTyping, ClosingInTheMiddleOfAWordLeavesNothingOn) {
@@ -87,5 +77,5 @@ TEST_F(KeymoxTyping, ClosingInTheMiddleOfAWordLeavesNothingOn) {
         << "keying never started";
     CloseAndWait();
     EXPECT_LT(run.OnCount(TIOCM_RTS), 30u) << "the transmission went on to its end";
-    run.ExpectAllLinesOff();
+    ExpectAllLinesOff(run.Records());
 }

@@ -70,7 +70,7 @@ TEST_F(CWFormTest, CtrlKOpensOneTypeWindowThatSendsItsOwnSpeed) {
             << testing::PrintToString(Commands());
         Type.SpeedEdit->setValue(150);
         EXPECT_TRUE(QTest::qWaitFor([&] { return Has("SETSPEED1#0150032501000300"); }, 10000));
-        QTest::keyClick(Type.TxWindow, Qt::Key_Escape);
+        QTest::keyClick(Type.windowHandle(), Qt::Key_Escape);
         Driven = true;
     });
     QTest::keyClick(Form.get(), Qt::Key_K, Qt::ControlModifier);

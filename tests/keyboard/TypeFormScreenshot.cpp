@@ -3,9 +3,9 @@
 // (artifacts/type_form.png).
 #include "keyboard/TypeForm.h"
 
-#include "tests/support/TempFolder.h"
 #include "Utils/MoxIniFile.h"
 #include "controls/EditMox.h"
+#include "tests/support/TempFolder.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -26,6 +26,7 @@ public:
     void SetTxPosition(int) override {}
     void SetTxOn(bool) override {}
     void SendSpeed(int) override {}
+    void SetCurrentSendWindow(TEditMox*, TsSpinEdit*) override {}
     TMoxIniFile& Ini;
 };
 

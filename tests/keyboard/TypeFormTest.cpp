@@ -3,10 +3,10 @@
 // its bounds, and the window's state in section "TypeForm".
 #include "keyboard/TypeForm.h"
 
-#include "tests/support/TempFolder.h"
 #include "Utils/MoxIniFile.h"
 #include "controls/EditMox.h"
 #include "controls/StdCtrlsMox.h"
+#include "tests/support/TempFolder.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -40,13 +40,15 @@ public:
     void SetTxOn(bool Value) override {
         Calls << (Value ? u"TxOn"_s : u"TxOff"_s);
         // The current send window while TX switches: the type window's.
-        CurrentOpen << (TypeForm != nullptr);
+        CurrentOpen << (Current != nullptr && Current == TypeForm->TxWindow);
     }
+    void SetCurrentSendWindow(TEditMox* TxWindow, TsSpinEdit*) override { Current = TxWindow; }
     void SendSpeed(int Speed) override { Speeds.push_back(Speed); }
 
     TMoxIniFile& Ini;
     QStringList Calls;
     QList<bool> CurrentOpen;
+    TEditMox* Current = nullptr;
     std::vector<int> Speeds;
 };
 
@@ -102,10 +104,15 @@ TEST_F(TypeFormTest, ShowingSwitchesTxOnAndClosingSwitchesItOff) {
         const char* Name;
         std::function<void(TTypeForm&)> Close;
     } Ways[] = {
-        {"Esc in the editor", [](TTypeForm& F) { QTest::keyClick(F.TxWindow, Qt::Key_Escape); }},
+        {"Esc in the editor",
+         [](TTypeForm& F) {
+             F.TxWindow->setFocus();
+             QTest::keyClick(F.windowHandle(), Qt::Key_Escape);
+         }},
         {"Esc in the speed box",
          [](TTypeForm& F) {
-             QTest::keyClick(F.SpeedEdit->findChild<QLineEdit*>(), Qt::Key_Escape);
+             F.SpeedEdit->setFocus();
+             QTest::keyClick(F.windowHandle(), Qt::Key_Escape);
          }},
         {"close box", [](TTypeForm& F) { F.close(); }},
     };
@@ -125,6 +132,7 @@ TEST_F(TypeFormTest, ShowingSwitchesTxOnAndClosingSwitchesItOff) {
         EXPECT_EQ(Host.CurrentOpen, (QList<bool>{true, true}));
         EXPECT_EQ(TypeForm, nullptr);
         EXPECT_EQ(TypeWindows(), 0);
+        EXPECT_EQ(Host.Current, nullptr);
     }
 }
 

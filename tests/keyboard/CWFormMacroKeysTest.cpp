@@ -1,0 +1,372 @@
+// The main form's macro keys: sending a key's text with its leading command
+// macros, the layers of the modifiers held, the key preview, Esc, the macro
+// editor from a right press, the button hints and the speed keys. The keying
+// server is a stand-in that records its command lines.
+#include "CWFormFixture.h"
+
+#include "Utils/KeyState.h"
+#include "controls/ColorButtonMox.h"
+#include "controls/EditMox.h"
+#include "controls/StdCtrlsMox.h"
+#include "keyboard/FunctionalKeys.h"
+#include "keyboard/MacrosSetupForm.h"
+#include "tests/support/QtSupport.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QToolTip>
+
+#include <functional>
+#include <set>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString Section = u"CWMacros"_s;
+
+// Reports exactly the keys it holds as down.
+class FakeKeys : public TKeyStateSource {
+public:
+    bool IsDown(int VirtualKey) const override { return Down.count(VirtualKey) != 0; }
+    std::set<int> Down;
+};
+
+class MacroKeysTest : public CWFormTest {
+protected:
+    void SetUp() override {
+        CWFormTest::SetUp();
+        SetKeyStateSource(Keys);
+        PutKeymoxd();
+        CreateAndShow();
+        WaitForCommands(1);
+    }
+    void TearDown() override {
+        CWFormTest::TearDown();
+        SetKeyStateSource(nullptr);
+    }
+
+    void Macro(const QString& Key, const QString& Text) {
+        CWfUnit.CWIniFile->WriteString(Section, Key, Text);
+    }
+    QString Window() const { return Form->TxWindow->Text(); }
+    void SetWindow(const QString& Text) { Form->TxWindow->SetText(Text); }
+    void Press(Qt::Key Key) { QTest::keyClick(Form->windowHandle(), Key); }
+    // Checks or unchecks a menu item of the form's menus (made here while
+    // the menus do not have it).
+    void SetMenuItem(const QString& Name, bool Checked) {
+        auto* Item = Form->findChild<TMenuItem*>(Name);
+        if (Item == nullptr) {
+            Item = new TMenuItem(Form.get());
+            Item->setObjectName(Name);
+        }
+        Item->SetChecked(Checked);
+    }
+    int Speed() const { return Form->SpeedEdit->value(); }
+    int SavedSpeed() const {
+        return CWfUnit.CWIniFile->ReadInteger(u"CWForm"_s, u"SpeedEdit_Value"_s, 0);
+    }
+
+    std::shared_ptr<FakeKeys> Keys = std::make_shared<FakeKeys>();
+};
+
+TEST_F(MacroKeysTest, LeadingMacrosAreCarriedOutAndTheRestAppended) {
+    const struct {
+        const char* Stored;
+        const char* Before;
+        bool TxBefore;
+        const char* After;
+        bool TxAfter;
+    } Cases[] = {
+        {"CQ CQ[LF]DE X", "", false, "CQ CQ\nDE X", false},
+        {"CQ CQ[LF]DE X", "", true, "CQ CQ\nDE X", true},
+        {"[TX]CQ", "", false, "CQ", true},
+        {"[TX:C]CQ", "old ", false, "CQ", true},
+        {"[TX]", "old", false, "old", true},
+        {"[TXCLEAR]CQ", "old", false, "CQ", true},
+        // The contradictory pairs go, in any letter case.
+        {"[RX][TX]hello", "", false, "hello", false},
+        {"[tx][rx]hello", "", true, "hello", true},
+        {"[RX]hello", "", true, "hello", false},
+        {"[RXCLEAR]CQ", "old", true, "CQ", false},
+        // Only leading macros: the rest waits for the send thread.
+        {"hello [RX]", "", false, "hello [RX]", false},
+        {"[XYZ]hello", "", false, "[XYZ]hello", false},
+        {"[tx]hello", "", false, "[tx]hello", false},
+        // An unclosed bracket is text.
+        {"[TX", "", false, "[TX", false},
+        {"[TX]hello [", "", false, "hello [", true},
+        {"", "old", false, "old", false},
+    };
+    for (const auto& C : Cases) {
+        Macro(u"F1"_s, QString::fromUtf8(C.Stored));
+        SetWindow(QString::fromUtf8(C.Before));
+        Form->SetTxOn(C.TxBefore);
+        Form->Button1->click();
+        EXPECT_EQ(Window(), QString::fromUtf8(C.After)) << C.Stored;
+        EXPECT_EQ(Form->TxOn(), C.TxAfter) << C.Stored;
+    }
+    Form->SetTxOn(false);
+}
+
+TEST_F(MacroKeysTest, AppendedTextLeavesTheCaretWhereTheTextEnded) {
+    Macro(u"F2"_s, u"DE X[LF]K"_s);
+    SetWindow(u"CQ\nCQ "_s);
+    Form->TxWindow->SetCaretXY(CaretCoord(0, 0));
+    Form->Button2->click();
+    EXPECT_EQ(Window(), u"CQ\nCQ DE X\nK"_s);
+    EXPECT_EQ(Form->TxWindow->CaretXY(), CaretCoord(3, 1));
+}
+
+TEST_F(MacroKeysTest, SpeedMacroSetsSendsAndSavesTheSpeed) {
+    Macro(u"F3"_s, u"[SETSPEED:120]hello"_s);
+    Form->Button3->click();
+    EXPECT_EQ(Speed(), 120);
+    EXPECT_EQ(SavedSpeed(), 120);
+    EXPECT_EQ(WaitForCommands(2).back(), "SETSPEED1#0120032501000300");
+    EXPECT_EQ(Window(), u"hello"_s);
+    EXPECT_FALSE(Form->TxOn());
+}
+
+TEST_F(MacroKeysTest, FunctionKeysSendTheLayerHeldAlsoFromHiddenButtons) {
+    Macro(u"F5"_s, u"plain "_s);
+    Macro(u"F5CTRL"_s, u"ctrl "_s);
+    Macro(u"F9SHIFT"_s, u"shift "_s);
+    Form->Button9->hide();
+
+    Press(Qt::Key_F5);
+    Keys->Down = {VK_LCONTROL};
+    Press(Qt::Key_F5);
+    Keys->Down = {VK_RSHIFT};
+    Press(Qt::Key_F9);
+    Keys->Down.clear();
+    Press(Qt::Key_F11);
+    EXPECT_EQ(Window(), u"plain ctrl shift "_s);
+}
+
+TEST_F(MacroKeysTest, ButtonsFollowTheModifiersHeld) {
+    Macro(u"F5CaptionCTRL"_s, u"TEST"_s);
+    CWfUnit.CWIniFile->WriteColor(Section, u"F5ColorCTRL"_s, 0x80FFFF);
+    CWfUnit.CWIniFile->WriteString(Section, u"F5FontCTRL"_s, u"Arial,10,B,0,clRed,1"_s);
+    Macro(u"F6Caption"_s, u"5NN"_s);
+    Macro(u"TXCaption"_s, u"never"_s);
+
+    // A tick after none shown yet relabels whatever the modifiers.
+    CWfUnit.LastShiftState = -1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->Button6->Caption() == u"5NN"_s; }, 2000));
+    EXPECT_EQ(Form->Button5->Caption(), u"F5"_s);
+
+    Keys->Down = {VK_RCONTROL};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->Button5->Caption() == u"TEST"_s; }, 2000));
+    EXPECT_EQ(Form->Button5->Color(), 0x80FFFF);
+    EXPECT_EQ(Form->Button5->OnMouseColor(), 0x80FFFF);
+    EXPECT_EQ(Form->Button5->Font().Name(), u"Arial"_s);
+    EXPECT_EQ(Form->Button5->Font().Color, clRed);
+    EXPECT_EQ(Form->Button6->Caption(), u"F6"_s);
+    // The control buttons keep the plain layer; TX keeps its own caption.
+    EXPECT_EQ(Form->ButtonCQ->Caption(), u"Pause"_s);
+    EXPECT_NE(Form->ButtonTX->Caption(), u"never"_s);
+
+    Keys->Down.clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->Button5->Caption() == u"F5"_s; }, 2000));
+    EXPECT_EQ(Form->Button5->Color(), clBtnFace);
+}
+
+TEST_F(MacroKeysTest, TxButtonKeepsItsStateWhenRelabelled) {
+    CWfUnit.CWIniFile->WriteString(Section, u"TXFont"_s, u"Arial,9,,0,clBlue,1"_s);
+    Form->SetTxOn(true);
+    Form->SetButtonCaption(0);
+    EXPECT_EQ(Form->ButtonTX->Font().Name(), u"Arial"_s);
+    EXPECT_EQ(Form->ButtonTX->Font().Color, clRed);
+    EXPECT_EQ(Form->ButtonTX->Caption(), u"RX"_s);
+    Form->SetTxOn(false);
+    Form->SetButtonCaption(0);
+    EXPECT_EQ(Form->ButtonTX->Font().Color, clBlack);
+    EXPECT_EQ(Form->ButtonTX->Caption(), u"TX"_s);
+}
+
+TEST_F(MacroKeysTest, TextSentWhileTxIsOnRunsTheSwitchOnAgain) {
+    Macro(u"F1"_s, u"CQ"_s);
+    Form->SetTxOn(true);
+    Form->SetPause(true);
+    Form->Button1->click();
+    EXPECT_FALSE(Form->Pause());
+    EXPECT_TRUE(Form->TxOn());
+    EXPECT_EQ(Window(), u"CQ"_s);
+    Form->SetTxOn(false);
+}
+
+TEST_F(MacroKeysTest, EscSendsItsMacrosClearsSwitchesTxOffAndRestoresTheSavedSpeed) {
+    Macro(u"ESC"_s, u"[TX]bye"_s);
+    SetWindow(u"CQ CQ"_s);
+    Form->SetTxOn(true);
+    // A speed changed in passing (by the send thread), not saved.
+    {
+        const QSignalBlocker Quiet(Form->SpeedEdit);
+        Form->SpeedEdit->setValue(150);
+    }
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(Window(), QString());
+    EXPECT_FALSE(Form->TxOn());
+    EXPECT_EQ(Speed(), 100);
+    EXPECT_TRUE(Form->isVisible());
+
+    // Only the send queue is cleared: TX stays on (here switched on by the ESC macro).
+    SetMenuItem(u"ESCClearSendQueueMenu"_s, true);
+    Form->ButtonESC->click();
+    EXPECT_EQ(Window(), QString());
+    EXPECT_TRUE(Form->TxOn());
+
+    SetMenuItem(u"ESCCloseWindowMenu"_s, true);
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(Form->isVisible());
+    Form->SetTxOn(false);
+}
+
+TEST_F(MacroKeysTest, TxButtonSwitchesTxOnOnly) {
+    Form->ButtonTX->click();
+    EXPECT_TRUE(Form->TxOn());
+    Form->ButtonTX->click();
+    EXPECT_TRUE(Form->TxOn());
+    Form->SetTxOn(false);
+}
+
+TEST_F(MacroKeysTest, RightPressOpensTheMacroEditorForTheButtonsKey) {
+    const struct {
+        TColorButtonMox* TCWForm::*Button;
+        const char* Key;
+    } Cases[] = {
+        {&TCWForm::Button7, "F7"},    {&TCWForm::ButtonCQ, "Pause"},  {&TCWForm::ButtonTX, "TX"},
+        {&TCWForm::ButtonESC, "ESC"}, {&TCWForm::ButtonTune, "Tune"},
+    };
+    for (const auto& C : Cases) {
+        QString Edited;
+        QTimer::singleShot(0, [&] {
+            auto* Editor = qobject_cast<TMacrosSetupForm*>(QApplication::activeModalWidget());
+            if (Editor == nullptr) {
+                ADD_FAILURE() << "no macro editor came up";
+                return;
+            }
+            Edited = Editor->Ident();
+            Editor->reject();
+        });
+        QTest::mouseClick(Form.get()->*C.Button, Qt::RightButton);
+        EXPECT_EQ(Edited, QString::fromUtf8(C.Key));
+    }
+    // A left click opens nothing.
+    Macro(u"F7"_s, u"left"_s);
+    QTest::mouseClick(Form->Button7, Qt::LeftButton);
+    EXPECT_EQ(Window(), u"left"_s);
+}
+
+TEST_F(MacroKeysTest, CaptionChangedInTheEditorShowsAndIsSaved) {
+    QTimer::singleShot(0, [] {
+        auto* Editor = qobject_cast<TMacrosSetupForm*>(QApplication::activeModalWidget());
+        if (Editor == nullptr) {
+            ADD_FAILURE() << "no macro editor came up";
+            return;
+        }
+        Editor->ButtonCaptionEdit->setText(u"Wait"_s);
+        Editor->OKButton->click();
+    });
+    QTest::mouseClick(Form->ButtonCQ, Qt::RightButton);
+    EXPECT_EQ(Form->ButtonCQ->Caption(), u"Wait"_s);
+    TMoxIniFile Saved(QString::fromStdString(Folder / "Keymox.ini"));
+    EXPECT_EQ(Saved.ReadString(Section, u"PauseCaption"_s, {}), u"Wait"_s);
+}
+
+TEST_F(MacroKeysTest, MacroButtonHintShowsTheLayersTextInAquaWhileTheOptionIsOn) {
+    Macro(u"F3"_s, u"5NN TU"_s);
+    const auto HintOf = [&](QWidget* Control) {
+        QHelpEvent Help(QEvent::ToolTip, QPoint(5, 5), Control->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(Control, &Help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(HintOf(Form->Button3), u"5NN TU"_s);
+    QColor Shown;
+    for (QWidget* Window : QApplication::topLevelWidgets())
+        if (Window->objectName() == u"qtooltip_label"_s && Window->isVisible())
+            Shown = Window->palette().color(QPalette::ToolTipBase);
+    EXPECT_EQ(Shown, QColor(0, 0xFF, 0xFF));
+    EXPECT_EQ(HintOf(Form->Button4), u"nil"_s);
+
+    // Other controls keep their own hints.
+    QString Hint = u"own"_s;
+    bool CanShow = true;
+    THintInfo Info;
+    Info.HintControl = Form->ButtonESC;
+    Form->DoShowHint(Hint, CanShow, Info);
+    EXPECT_EQ(Hint, u"own"_s);
+    EXPECT_EQ(Info.HintColor, clInfoBk);
+
+    SetMenuItem(u"ShowButtonHintMenu"_s, false);
+    HintOf(Form->Button3);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+}
+
+TEST_F(MacroKeysTest, PageUpAndPageDownStepTheSpeed) {
+    SetWindow(u"one\ntwo\nthree"_s);
+    Form->TxWindow->SetCaretXY(CaretCoord(1, 1));
+    Press(Qt::Key_PageUp);
+    EXPECT_EQ(Speed(), 105);
+    EXPECT_EQ(SavedSpeed(), 105);
+    Press(Qt::Key_PageDown);
+    Press(Qt::Key_PageDown);
+    EXPECT_EQ(Speed(), 95);
+    EXPECT_EQ(WaitForCommands(4).back(), "SETSPEED1#0095032501000300");
+    // The keys are the speed's: the send window does not page.
+    EXPECT_EQ(Form->TxWindow->CaretXY(), CaretCoord(1, 1));
+
+    for (int Code : {1000, 1001, 999})
+        Form->HotKeys(Code);
+    EXPECT_EQ(Speed(), 95);
+    EXPECT_FALSE(Form->AutoCQ());
+}
+
+TEST_F(MacroKeysTest, InsertMenusAppendTheirMacroOrSendIt) {
+    QObject RX, RXClear, TX;
+    RX.setObjectName(u"InsertRXMenu"_s);
+    RXClear.setObjectName(u"InsertRXCLEARMenu"_s);
+    TX.setObjectName(u"InsertTXMenu"_s);
+    SetWindow(u"CQ "_s);
+    Form->InsertTXMenuClick(&RX);
+    Form->InsertTXMenuClick(&RXClear);
+    EXPECT_EQ(Window(), u"CQ [RX][RXCLEAR]"_s);
+    EXPECT_FALSE(Form->TxOn());
+    Form->InsertTXMenuClick(&TX);
+    EXPECT_EQ(Window(), u"CQ [RX][RXCLEAR]"_s);
+    EXPECT_TRUE(Form->TxOn());
+    Form->SetTxOn(false);
+}
+
+TEST_F(MacroKeysTest, TextGoesIntoTheCurrentSendWindowInThreeWays) {
+    SetWindow(u"CQ CQ"_s);
+    Form->SetTxPosition(3);
+    Form->SetTxWindowText(u"TEST DE X"_s, TCWForm::hitOverride);
+    EXPECT_EQ(Window(), u"TEST DE X"_s);
+    EXPECT_EQ(Form->TxPosition(), 3);
+
+    SetWindow(u"CQDE"_s);
+    Form->TxWindow->SetCaretXY(CaretCoord(2, 0));
+    Form->SetTxWindowText(u" "_s, TCWForm::hitInsert);
+    EXPECT_EQ(Window(), u"CQ DE"_s);
+
+    // While the type window is open its send window and speed box are current.
+    auto Typed = std::make_unique<TEditMox>();
+    auto TypedSpeed = std::make_unique<TsSpinEdit>();
+    Form->SetTypeFormControls(Typed.get(), TypedSpeed.get());
+    EXPECT_EQ(Form->GetCurrentTxWindow(), Typed.get());
+    EXPECT_EQ(Form->GetCurrentSpeedEdit(), TypedSpeed.get());
+    Form->SetTxWindowText(u"typed"_s, TCWForm::hitAdd);
+    EXPECT_EQ(Typed->Text(), u"typed"_s);
+    EXPECT_EQ(Window(), u"CQ DE"_s);
+    Typed.reset();
+    TypedSpeed.reset();
+    EXPECT_EQ(Form->GetCurrentTxWindow(), Form->TxWindow);
+    EXPECT_EQ(Form->GetCurrentSpeedEdit(), Form->SpeedEdit);
+}
+
+} // namespace
