@@ -9,11 +9,10 @@
 //   - macro keys and sending text
 //   - menus and options
 //   - type window and hot key
-// Handlers of a later topic that the lifecycle already calls have a minimal
-// stand-in in CWfPending.cpp until their topic's own file replaces it.
 
 #include "controls/CaptionPanelMox.h"
 #include "controls/VirtualKeys.h"
+#include "keyboard/GlobalHotKey.h"
 #include "keyboard/HintHandler.h"
 #include "keyboard/KeymoxsvcLinkUnit.h"
 #include "keyboard/MainPopupMenus.h"
@@ -369,4 +368,10 @@ public:
     // Registers and unregisters the global hot key Ctrl+K (CtrlK).
     void RegisterHotKeyCtrlK();
     void UnregisterHotKeyCtrlK();
+    // Ctrl+K: opens the type window and frees it once it has closed; while it
+    // is open, brings it to the front instead.
+    void WMHotKey();
+
+private:
+    std::unique_ptr<GlobalHotKey> FHotKey;
 };

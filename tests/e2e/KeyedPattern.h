@@ -5,7 +5,10 @@
 #include "tests/support/RecorderRun.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
+#include <sys/ioctl.h>
+#include <tuple>
 #include <vector>
 
 namespace e2e {
@@ -44,6 +47,19 @@ inline void ExpectKeyedPattern(const std::vector<keymox_test::LineSwitch>& switc
         }
         ++i;
     }
+}
+
+// Every modem line of every descriptor in the records ends off.
+inline void ExpectAllLinesOff(const std::vector<keymox_test::IoctlRecord>& records) {
+    std::map<std::tuple<int, int, int>, bool> level;
+    for (const keymox_test::IoctlRecord& r : records)
+        if (r.request == "TIOCMBIS" || r.request == "TIOCMBIC")
+            for (const int bit : {TIOCM_RTS, TIOCM_DTR})
+                if ((r.bits & bit) != 0)
+                    level[{r.pid, r.fd, bit}] = r.request == "TIOCMBIS";
+    for (const auto& [line, on] : level)
+        EXPECT_FALSE(on) << "pid " << std::get<0>(line) << " fd " << std::get<1>(line)
+                         << (std::get<2>(line) == TIOCM_RTS ? " RTS" : " DTR") << " left on";
 }
 
 } // namespace e2e

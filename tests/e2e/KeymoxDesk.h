@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <string>
 #include <sys/ioctl.h>
@@ -34,7 +36,12 @@ namespace e2e {
 // window of a process.
 class Desk {
 public:
-    Desk() : display_(XOpenDisplay(nullptr)) {}
+    Desk() : display_(XOpenDisplay(nullptr)) {
+        // Windows come and go while the test looks at them: a request on a
+        // window that has just gone fails and is skipped instead of ending
+        // the program.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     ~Desk() {
         if (display_ != nullptr)
             XCloseDisplay(display_);
@@ -133,7 +140,78 @@ public:
         XSync(display_, False);
     }
 
+    // Presses the keys in order and lets them go in reverse order.
+    void Chord(std::initializer_list<KeySym> keys) {
+        for (const KeySym sym : keys)
+            Key(sym, true);
+        for (auto sym = std::rbegin(keys); sym != std::rend(keys); ++sym)
+            Key(*sym, false);
+    }
+
+    // The viewable top-level windows of process pid whose title is title.
+    std::vector<Window> WindowsTitled(pid_t pid, const std::string& title) {
+        std::vector<Window> found;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) ==
+            0)
+            return found;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(display_, children[i], &a) == 0 || a.map_state != IsViewable ||
+                PidOf(children[i]) != pid)
+                continue;
+            char* name = nullptr;
+            if (XFetchName(display_, children[i], &name) != 0 && name != nullptr) {
+                if (title == name)
+                    found.push_back(children[i]);
+                XFree(name);
+            }
+        }
+        XFree(children);
+        return found;
+    }
+
+    // A window of this program's own X client, mapped and holding the input focus.
+    Window OwnFocusedWindow() {
+        const Window w = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 600, 500, 200,
+                                             100, 0, 0, 0xffffff);
+        XSelectInput(display_, w, StructureNotifyMask);
+        XMapRaised(display_, w);
+        XEvent e;
+        do
+            XWindowEvent(display_, w, StructureNotifyMask, &e);
+        while (e.type != MapNotify);
+        Focus(w);
+        return w;
+    }
+
+    // The window that has the input focus.
+    Window Focused() {
+        Window w = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &w, &revert);
+        return w;
+    }
+
 private:
+    // The process that owns window w (its _NET_WM_PID), 0 when unknown.
+    long PidOf(Window w) {
+        const Atom wmPid = XInternAtom(display_, "_NET_WM_PID", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        long owner = 0;
+        if (XGetWindowProperty(display_, w, wmPid, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                               &after, &data) == Success &&
+            data != nullptr) {
+            owner = *reinterpret_cast<long*>(data);
+            XFree(data);
+        }
+        return owner;
+    }
+
     void Key(KeySym sym, bool down) {
         XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, sym), down ? True : False, 0);
         XSync(display_, False);

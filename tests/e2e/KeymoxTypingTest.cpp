@@ -10,8 +10,6 @@
 #include "tests/e2e/KeymoxDesk.h"
 
 #include <csignal>
-#include <map>
-#include <tuple>
 
 using namespace e2e;
 using keymox_test::IoctlRecord;
@@ -24,19 +22,6 @@ constexpr double kDotMs = 6000.0 / kSpeed;
 constexpr int kTxDelayMs = 200;
 constexpr int kRxDelayMs = 100;
 const std::string kParis = ".--. .- .-. .. ...";
-
-// Every line of every descriptor ends off.
-void ExpectAllLinesOff(const KeymoxRun& run) {
-    std::map<std::tuple<int, int, int>, bool> level;
-    for (const IoctlRecord& r : run.Records())
-        if (r.request == "TIOCMBIS" || r.request == "TIOCMBIC")
-            for (const int bit : {TIOCM_RTS, TIOCM_DTR})
-                if ((r.bits & bit) != 0)
-                    level[{r.pid, r.fd, bit}] = r.request == "TIOCMBIS";
-    for (const auto& [line, on] : level)
-        EXPECT_FALSE(on) << "pid " << std::get<0>(line) << " fd " << std::get<1>(line)
-                         << (std::get<2>(line) == TIOCM_RTS ? " RTS" : " DTR") << " left on";
-}
 
 class KeymoxTyping : public ::testing::Test {
 protected:
@@ -83,7 +68,7 @@ TEST_F(KeymoxTyping, ParisGoesOutWithPttAroundIt) {
     EXPECT_GE((rts.front().ns - dtr[0].ns) / 1e6, kTxDelayMs - 1) << "the TX delay";
     ExpectKeyedPattern(run.Switches(TIOCM_RTS), kParis, kDotMs);
     EXPECT_GE((dtr[1].ns - rts.back().ns) / 1e6, kRxDelayMs - 1) << "the RX delay";
-    ExpectAllLinesOff(run);
+    ExpectAllLinesOff(run.Records());
 }
 
 TEST_F(KeymoxTyping, ClosingInTheMiddleOfAWordLeavesNothingOn) {
@@ -92,5 +77,5 @@ TEST_F(KeymoxTyping, ClosingInTheMiddleOfAWordLeavesNothingOn) {
         << "keying never started";
     CloseAndWait();
     EXPECT_LT(run.OnCount(TIOCM_RTS), 30u) << "the transmission went on to its end";
-    ExpectAllLinesOff(run);
+    ExpectAllLinesOff(run.Records());
 }
