@@ -346,6 +346,9 @@ public:
     void FontWindowMenuClick(TMenuItem* Sender);
     void ColorWindowMenuClick(TMenuItem* Sender);
     void ColorSentTextMenuClick(TMenuItem* Sender);
+    // "Setup" and "Setup CW/PTT": the setup dialog; after OK the ports are
+    // reopened and the sent-text colour read again.
+    void SetupMenuClick(TMenuItem* Sender);
     // The "Stay on top" item that the form state may add.
     void OntopMenuClick(QAction& Sender);
 

@@ -9,6 +9,7 @@
 #include "Utils/UtilsForms.h"
 #include "controls/EditMox.h"
 #include "controls/StdCtrlsMox.h"
+#include "keyboard/SetupForm.h"
 #include "keyboard/ValueInputForm.h"
 
 #include <QClipboard>
@@ -61,6 +62,8 @@ void TCWForm::CreateMenus() {
     On(m.FontWindowMenu, &TCWForm::FontWindowMenuClick);
     On(m.ColorWindowMenu, &TCWForm::ColorWindowMenuClick);
     On(m.ColorSentTextMenu, &TCWForm::ColorSentTextMenuClick);
+    On(m.SetupMenu, &TCWForm::SetupMenuClick);
+    On(m.SetupPortsMenu, &TCWForm::SetupMenuClick);
     for (TMenuItem* Item : {m.InsertRXMenu, m.InsertRXCLEARMenu})
         connect(Item, &QAction::triggered, this, [this, Item] { InsertTXMenuClick(Item); });
 
@@ -221,6 +224,17 @@ void TCWForm::ColorSentTextMenuClick(TMenuItem* /*Sender*/) {
         FSendTextColor = *Chosen;
         CWfUnit.CWIniFile->WriteColor(kSection, u"SendTextColor"_s, FSendTextColor);
     }
+}
+
+void TCWForm::SetupMenuClick(TMenuItem* /*Sender*/) {
+    TSetupFormActions Actions;
+    Actions.FontWindow = [this] { FontWindowMenuClick(nullptr); };
+    Actions.ColorWindow = [this] { ColorWindowMenuClick(nullptr); };
+    Actions.Accepted = [this] {
+        OpenCOMPorts();
+        FSendTextColor = CWfUnit.CWIniFile->ReadColor(kSection, u"SendTextColor"_s, clGray);
+    };
+    ShowSetupForm(this, *CWfUnit.CWIniFile, std::move(Actions));
 }
 
 void TCWForm::OntopMenuClick(QAction& Sender) {
