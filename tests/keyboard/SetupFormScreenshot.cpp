@@ -2,8 +2,8 @@
 // artefact (artifacts/setup_form.png).
 #include "keyboard/SetupForm.h"
 
-#include "tests/support/TempFolder.h"
 #include "Utils/MoxIniFile.h"
+#include "tests/support/TempFolder.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -3,9 +3,9 @@
 // form's font and colour choices.
 #include "keyboard/SetupForm.h"
 
-#include "tests/support/TempFolder.h"
 #include "Utils/MoxIniFile.h"
 #include "controls/ColorBox.h"
+#include "tests/support/TempFolder.h"
 
 #include <QApplication>
 #include <QComboBox>
