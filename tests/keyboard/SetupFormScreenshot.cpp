@@ -1,6 +1,7 @@
 // Draws the setup dialog on a real X server and keeps the picture as a test
 // artefact (artifacts/setup_form.png).
 #include "keyboard/SetupForm.h"
+#include "tests/support/QtScreenshot.h"
 
 #include "Utils/MoxIniFile.h"
 #include "tests/support/TempFolder.h"
@@ -19,8 +20,6 @@ namespace {
 
 TEST(SetupFormScreenshot, DialogWithStoredSettings) {
     ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s);
-    const char* TestDir = std::getenv("KEYMOX_TEST_DIR");
-    ASSERT_NE(TestDir, nullptr);
 
     TempFolder Folder;
     TMoxIniFile Ini(QString::fromStdString(Folder / "Keymox.ini"));
@@ -36,21 +35,9 @@ TEST(SetupFormScreenshot, DialogWithStoredSettings) {
     Form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
 
-    const QImage Drawn = Form.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QImage Shown;
-    const bool Same = QTest::qWaitFor(
-        [&] {
-            Shown = Form.screen()
-                        ->grabWindow(Form.winId())
-                        .toImage()
-                        .convertToFormat(QImage::Format_RGB32);
-            return Shown == Drawn;
-        },
-        10000);
-    const QString Artifacts = QString::fromLocal8Bit(TestDir) + u"/artifacts"_s;
-    ASSERT_TRUE(QDir().mkpath(Artifacts));
-    ASSERT_TRUE(Shown.save(Artifacts + u"/setup_form.png"_s));
-    EXPECT_TRUE(Same) << "the screen differs from the drawing";
+    const ScreenPicture Picture = GrabFromScreen(Form);
+    ASSERT_TRUE(SaveArtifact(Picture.Shown, u"setup_form.png"_s));
+    EXPECT_TRUE(Picture.Same) << "the screen differs from the drawing";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // recoloured, and keeps the picture as a test artefact
 // (artifacts/type_form.png).
 #include "keyboard/TypeForm.h"
+#include "tests/support/QtScreenshot.h"
 
 #include "Utils/MoxIniFile.h"
 #include "controls/EditMox.h"
@@ -32,8 +33,6 @@ public:
 
 TEST(TypeFormScreenshot, PartlySentText) {
     ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s);
-    const char* TestDir = std::getenv("KEYMOX_TEST_DIR");
-    ASSERT_NE(TestDir, nullptr);
 
     TempFolder Folder;
     TMoxIniFile Ini(QString::fromStdString(Folder / "Keymox.ini"));
@@ -50,21 +49,9 @@ TEST(TypeFormScreenshot, PartlySentText) {
     Form.TxWindow->SetReadOnlyPos(Sent);
     Form.TxWindow->SetFontXY(0, 0, Sent - 1, 0, clGray, clWhite, {});
 
-    const QImage Drawn = Form.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QImage Shown;
-    const bool Same = QTest::qWaitFor(
-        [&] {
-            Shown = Form.screen()
-                        ->grabWindow(Form.winId())
-                        .toImage()
-                        .convertToFormat(QImage::Format_RGB32);
-            return Shown == Drawn;
-        },
-        10000);
-    const QString Artifacts = QString::fromLocal8Bit(TestDir) + u"/artifacts"_s;
-    ASSERT_TRUE(QDir().mkpath(Artifacts));
-    ASSERT_TRUE(Shown.save(Artifacts + u"/type_form.png"_s));
-    EXPECT_TRUE(Same) << "the screen differs from the drawing";
+    const ScreenPicture Picture = GrabFromScreen(Form);
+    ASSERT_TRUE(SaveArtifact(Picture.Shown, u"type_form.png"_s));
+    EXPECT_TRUE(Picture.Same) << "the screen differs from the drawing";
 }
 
 } // namespace
