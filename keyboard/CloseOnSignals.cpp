@@ -10,22 +10,7 @@ namespace {
 
 bool Arrived = false;
 
-sigset_t EndSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGHUP);
-    return set;
-}
-
 } // namespace
-
-platform::UniqueFd BlockEndSignals() {
-    const sigset_t set = EndSignals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    return platform::UniqueFd(signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
-}
 
 void CloseOnEndSignals(QObject& Owner, platform::UniqueFd Signals) {
     if (!Signals)

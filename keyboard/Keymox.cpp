@@ -10,7 +10,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
-    platform::UniqueFd Signals = BlockEndSignals();
+    platform::UniqueFd Signals = platform::BlockEndSignals();
     QApplication Application(argc, argv);
     InstallSynchronizeNotifier(Application);
     InstallMsgAsMessageBoxHandler();

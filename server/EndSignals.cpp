@@ -1,5 +1,7 @@
 #include "server/EndSignals.h"
 
+#include "platform/EndSignals.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -10,25 +12,11 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-namespace {
-
-sigset_t endSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGHUP);
-    return set;
-}
-
-} // namespace
-
 EndSignalWatcher::EndSignalWatcher(Handler handler) : handler_(std::move(handler)) {
-    const sigset_t set = endSignals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    signals_.reset(::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
+    signals_ = platform::BlockEndSignals();
     if (!signals_ || !stop_.valid()) {
         // Without the watcher the signals must still end the program.
+        const sigset_t set = platform::EndSignalSet();
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
         std::fprintf(stderr, "Keymoxd: cannot watch the end signals\n");
         return;

@@ -212,7 +212,7 @@ TEST_F(CWFormTest, EndSignalsCloseTheWindowAsItsCloseBoxDoes) {
     std::size_t Lines = 0;
     for (const int Signal : {SIGTERM, SIGINT, SIGHUP}) {
         CreateAndShow();
-        CloseOnEndSignals(*Form, BlockEndSignals());
+        CloseOnEndSignals(*Form, platform::BlockEndSignals());
         ASSERT_GT(WaitForCommands(Lines + 1).size(), Lines) << "the speed";
         ASSERT_EQ(CWfUnit.CWIniFile->ReadString(u"CWForm"_s, u"Width"_s, {}), QString());
 

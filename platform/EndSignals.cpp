@@ -1,0 +1,23 @@
+#include "platform/EndSignals.h"
+
+#include <pthread.h>
+#include <sys/signalfd.h>
+
+namespace platform {
+
+sigset_t EndSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+UniqueFd BlockEndSignals() {
+    const sigset_t set = EndSignalSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    return UniqueFd(::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
+}
+
+} // namespace platform
