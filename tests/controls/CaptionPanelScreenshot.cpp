@@ -69,11 +69,7 @@ TEST(CaptionPanelScreenshot, ActivePanelWithButtonsAndMenuCopy) {
     Custom.SetAlignment(TColorButtonCollectionItem::wbaRight);
     Panel->SetActive(true);
 
-    // Away from the pointer, which Xvfb puts in the middle of the screen.
-    Form.move(0, 0);
-    Form.show();
-    Form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    ASSERT_TRUE(ShowActiveAtTopLeft(Form));
     ASSERT_TRUE(Panel->WndActivate());
     QCoreApplication::processEvents();
 

@@ -90,11 +90,7 @@ TEST(ColorButtonScreenshot, RowOfButtonsInTheirLooks) {
         Label->setGeometry(8 + Step * static_cast<int>(I), 38, 75, 20);
         Label->setAlignment(Qt::AlignCenter);
     }
-    // Away from the pointer, which Xvfb puts in the middle of the screen.
-    Row.move(0, 0);
-    Row.show();
-    Row.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Row));
+    ASSERT_TRUE(ShowActiveAtTopLeft(Row));
     ASSERT_NE(Focused, nullptr);
     Focused->setFocus();
     ASSERT_TRUE(Focused->hasFocus());

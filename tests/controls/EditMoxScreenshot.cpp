@@ -57,11 +57,7 @@ TEST(EditMoxScreenshot, SentAndUnsentTextWithASelection) {
     auto* Field = new QLineEdit(u"another control"_s, &Form);
     Field->setGeometry(10, 218, 360, 24);
 
-    // Away from the pointer, which Xvfb puts in the middle of the screen.
-    Form.move(0, 0);
-    Form.show();
-    Form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    ASSERT_TRUE(ShowActiveAtTopLeft(Form));
     Sending->setFocus();
     ASSERT_TRUE(Sending->hasFocus());
     QCoreApplication::processEvents();

@@ -52,11 +52,7 @@ TEST_F(CWFormTest, MainWindowWithTheCtrlLayer) {
     SetKeyStateSource(std::make_shared<CtrlHeld>());
     PutKeymoxd();
     Create();
-    // Away from the pointer, which Xvfb puts in the middle of the screen.
-    Form->move(0, 0);
-    Form->show();
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    ASSERT_TRUE(ShowActiveAtTopLeft(*Form));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Form->Button1->Caption() == u"CQ"_s; }, 5000));
 
     const ScreenPicture Picture = GrabFromScreen(*Form);

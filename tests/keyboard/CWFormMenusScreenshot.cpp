@@ -17,10 +17,7 @@ TEST_F(CWFormTest, MainWindowWithTheOptionsMenuOpen) {
     ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s);
     PutKeymoxd();
     Create();
-    Form->move(0, 0);
-    Form->show();
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    ASSERT_TRUE(ShowActiveAtTopLeft(*Form));
     Form->TxWindow->SetText(u"CQ CQ DE TEST TEST K"_s);
 
     // The context menu where the operator right-clicked, then its last item.

@@ -13,11 +13,7 @@ TEST_F(CWFormTest, MainWindowAtItsDefaults) {
     ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s);
     PutKeymoxd();
     Create();
-    // Away from the pointer, which Xvfb puts in the middle of the screen.
-    Form->move(0, 0);
-    Form->show();
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    ASSERT_TRUE(ShowActiveAtTopLeft(*Form));
 
     const ScreenPicture Picture = GrabFromScreen(*Form);
     ASSERT_TRUE(SaveArtifact(Picture.Shown, u"main_window.png"_s));

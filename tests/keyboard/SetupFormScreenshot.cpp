@@ -30,10 +30,7 @@ TEST(SetupFormScreenshot, DialogWithStoredSettings) {
     Actions.ComPorts = [] { return QStringList{u"ttyS0"_s, u"ttyUSB0"_s, u"ttyUSB1"_s}; };
 
     TSetupForm Form(nullptr, Ini, Actions);
-    Form.move(0, 0);
-    Form.show();
-    Form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    ASSERT_TRUE(ShowActiveAtTopLeft(Form));
 
     const ScreenPicture Picture = GrabFromScreen(Form);
     ASSERT_TRUE(SaveArtifact(Picture.Shown, u"setup_form.png"_s));

@@ -8,6 +8,13 @@
 
 #include <cstdlib>
 
+bool ShowActiveAtTopLeft(QWidget& window) {
+    window.move(0, 0);
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
 ScreenPicture GrabFromScreen(QWidget& window, int timeoutMs) {
     const QImage drawn = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
     ScreenPicture picture;

@@ -7,6 +7,10 @@
 
 class QWidget;
 
+// Shows the window at the screen's top left corner, away from the pointer
+// (which Xvfb puts in the middle of the screen), and waits until it is active.
+bool ShowActiveAtTopLeft(QWidget& window);
+
 // The window as the screen shows it, once that matches the window's own
 // drawing (its first frames may still be on their way); Same tells whether
 // the two came to match within timeoutMs.
