@@ -30,10 +30,6 @@ std::int32_t RoundMs(double dots) {
     return static_cast<std::int32_t>(std::nearbyint(dots));
 }
 
-double BoundRatio(double ratio, double low, double high) {
-    return std::clamp(ratio, low, high);
-}
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -84,9 +80,9 @@ TCWSendThread::TCWSendThread(CWSendThreadSlot& slot, CWLine& inCWData,
                              std::shared_ptr<CWMailbox> mailbox, CWClock& clock,
                              std::int32_t inCWSpeed, double inDashLength, double inDashDotDelay,
                              double inLetterDelay)
-    : NewCWSpeed(inCWSpeed), DashLength(BoundRatio(inDashLength, MinDashLength, MaxDashLength)),
-      DashDotDelay(BoundRatio(inDashDotDelay, MinDashDotDelay, MaxDashDotDelay)),
-      LetterDelay(BoundRatio(inLetterDelay, MinLetterDelay, MaxLetterDelay)), Slot(slot),
+    : NewCWSpeed(inCWSpeed), DashLength(std::clamp(inDashLength, MinDashLength, MaxDashLength)),
+      DashDotDelay(std::clamp(inDashDotDelay, MinDashDotDelay, MaxDashDotDelay)),
+      LetterDelay(std::clamp(inLetterDelay, MinLetterDelay, MaxLetterDelay)), Slot(slot),
       CWData(inCWData), Mailbox(std::move(mailbox)), Clock(clock), CWSpeed(inCWSpeed) {
     FreeOnTerminate = true;
 }
