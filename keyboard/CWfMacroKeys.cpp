@@ -36,18 +36,6 @@ QString NameTail(const QObject* Sender) {
     return Sender != nullptr ? Sender->objectName().mid(6) : QString();
 }
 
-// An update bracket of an editor that closes however the scope is left.
-class TUpdateBracket {
-public:
-    explicit TUpdateBracket(TEditMox& Editor) : FEditor(Editor) { FEditor.BeginUpdate(); }
-    ~TUpdateBracket() { FEditor.EndUpdate(); }
-    TUpdateBracket(const TUpdateBracket&) = delete;
-    TUpdateBracket& operator=(const TUpdateBracket&) = delete;
-
-private:
-    TEditMox& FEditor;
-};
-
 constexpr TColor kMacroHintColor = 0xFFFF00;
 constexpr int kMacroHintMaxWidth = 200;
 
@@ -211,7 +199,7 @@ void TCWForm::SendText(QString S) {
         return;
     }
     {
-        const TUpdateBracket Bracket(*TxWindow);
+        const EditMoxModel::UpdateBracket Bracket(*TxWindow);
         SetTxWindowText(S, hitAdd);
         if (TxWanted || TxOn())
             SetTxOn(true);

@@ -164,7 +164,7 @@ void TGetCharThread::GetCharsFromTxWindow() {
     CharsToSend.clear();
     int step = 0;
     {
-        TxWindowUpdate update(view.GetCurrentTxWindow());
+        const EditMoxModel::UpdateBracket update(view.GetCurrentTxWindow());
         RequestCharPos = CWForm.TxPosition() + 1;
         bool more = true;
         // Controls stop before the chunk could outgrow the buffer; the rest

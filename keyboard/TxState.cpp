@@ -6,14 +6,6 @@
 
 #include <algorithm>
 
-TxWindowUpdate::TxWindowUpdate(EditMoxModel& W) : W_(W) {
-    W_.BeginUpdate();
-}
-
-TxWindowUpdate::~TxWindowUpdate() {
-    W_.EndUpdate();
-}
-
 TTxState::TTxState(TTxView& View, TSendLink& Link, TCWPTTData& PTTData,
                    TMacrosAfterRX& MacrosAfterRX)
     : MacrosAfterRX(MacrosAfterRX), FView(View), FLink(Link), FPTTData(PTTData) {}
@@ -74,7 +66,7 @@ void TTxState::SetTxPosition(int Value) {
     Value = std::min(Value, length);
     const TStringListAttr& lines = W.StringListAttr();
     {
-        TxWindowUpdate update(W);
+        const EditMoxModel::UpdateBracket update(W);
         int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         if (mark < Value) {
             lines.FromPosToPosXY(mark, x1, y1);

@@ -19,18 +19,6 @@
 class EditMoxModel;
 class TGetCharThread;
 
-// Holds an editor's change events and painting back for its lifetime.
-class TxWindowUpdate {
-public:
-    explicit TxWindowUpdate(EditMoxModel& W);
-    ~TxWindowUpdate();
-    TxWindowUpdate(const TxWindowUpdate&) = delete;
-    TxWindowUpdate& operator=(const TxWindowUpdate&) = delete;
-
-private:
-    EditMoxModel& W_;
-};
-
 // Actions due after switching to RX; member 0: clear the sent text.
 using TMacrosAfterRX = std::bitset<8>;
 inline constexpr std::size_t marClearSentText = 0;
