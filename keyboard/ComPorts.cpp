@@ -1,5 +1,7 @@
 #include "keyboard/ComPorts.h"
 
+#include "keyboard/KeymoxsvcLinkUnit.h"
+
 #include <cstdint>
 
 std::int32_t SignalToControlPin(const std::string& Signal) {
@@ -38,9 +40,7 @@ void OpenNamedPort(TCWPTTData& Data) {
 
 void SetupComPort(TCWPTTData& CWData, bool CloseSourceHandle, const TPortHandOver& Link) {
     CWData.PortHandle = Link.DuplicateHandle(CWData.PortHandle, CloseSourceHandle);
-    Link.SendCommand("SETUPCOMPORT#1#" +
-                     std::to_string(static_cast<std::uint32_t>(CWData.PortHandle)) + "#" +
-                     std::to_string(CWData.ControlPin));
+    Link.SendCommand(TKeymoxsvcLink::SetupComPortCommand(1, CWData.PortHandle, CWData.ControlPin));
 }
 
 void OpenCOMPorts(TCWPTTData& CWData, TCWPTTData& PTTData, const TComPortSettings& CW,

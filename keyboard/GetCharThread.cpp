@@ -1,5 +1,7 @@
 #include "keyboard/GetCharThread.h"
 
+#include "keyboard/KeymoxsvcLinkUnit.h"
+
 #include "Utils/CWBuffer.h"
 #include "Utils/ComponentsUtil.h"
 #include "Utils/Utils_Wait_Functions.h"
@@ -55,13 +57,10 @@ TGetCharThread::TGetCharThread(TTxState& inCWForm) : CWForm(inCWForm), Link(inCW
 
 std::string TGetCharThread::StartCommand() const {
     TTxView& view = CWForm.View();
-    const auto field = [](double value) {
-        return IntToStrZeroFixed(static_cast<std::int32_t>(std::nearbyint(value * 100)), 4);
-    };
-    const QString line = u"STARTCW1#"_s + IntToStrZeroFixed(view.CurrentSpeed(), 4) +
-                         field(view.DashLength()) + field(view.DashDotDelay()) +
-                         field(view.LetterDelay()) + u"1"_s;
-    return line.toStdString();
+    const auto ratio = [](double value) { return static_cast<int>(std::nearbyint(value * 100)); };
+    // Priority code 1: above normal.
+    return TKeymoxsvcLink::StartCWCommand(1, view.CurrentSpeed(), ratio(view.DashLength()),
+                                          ratio(view.DashDotDelay()), ratio(view.LetterDelay()), 1);
 }
 
 void TGetCharThread::Execute() {
@@ -76,7 +75,7 @@ void TGetCharThread::Execute() {
 }
 
 void TGetCharThread::StopKeying() {
-    Link.SendCommandToKeymoxsvc("STOPCW1");
+    Link.SendCommandToKeymoxsvc(TKeymoxsvcLink::StopCWCommand(1));
     Link.ClearTXBuffer();
 }
 

@@ -3,6 +3,7 @@
 #include "Utils/Utils_Wait_Functions.h"
 #include "controls/EditMoxModel.h"
 #include "keyboard/GetCharThread.h"
+#include "keyboard/KeymoxsvcLinkUnit.h"
 
 #include <algorithm>
 
@@ -120,10 +121,10 @@ void TTxState::ButtonTuneClick() {
     if (!FView.TuneDown()) {
         FView.SetTuneDown(true);
         SetTxOn(true);
-        FLink.SendCommandToKeymoxsvc("CW_ON1");
+        FLink.SendCommandToKeymoxsvc(TKeymoxsvcLink::CWOnCommand(1));
     } else {
         FView.SetTuneDown(false);
-        FLink.SendCommandToKeymoxsvc("CW_OFF1");
+        FLink.SendCommandToKeymoxsvc(TKeymoxsvcLink::CWOffCommand(1));
         SetTxOn(false);
     }
 }
