@@ -142,7 +142,7 @@ void TCWSendThread::Keying() {
             // or keying would wait for good on a buffer nobody empties.
             if (RequestPending)
                 RequestNextChar();
-            CatchUp();
+            CatchUp(Clock.NowNs());
             IdleSleep();
             idle = true;
             continue;
@@ -255,9 +255,17 @@ void TCWSendThread::ReadyToRx() {
 }
 
 void TCWSendThread::KeyElement(std::int32_t ms) {
-    CWData.SetLevel(true);
+    SwitchLine(true);
     CWSleep(ms);
-    CWData.SetLevel(false);
+    SwitchLine(false);
+}
+
+void TCWSendThread::SwitchLine(bool on) {
+    // A port may take a while to carry a switch out (a USB adapter takes up to
+    // a millisecond); it takes about as long at every edge, so the lengths
+    // between edges stay whole, and that time is no lateness.
+    SwitchedAtNs = Clock.NowNs();
+    CWData.SetLevel(on);
 }
 
 void TCWSendThread::Gap() {
@@ -287,12 +295,15 @@ void TCWSendThread::SetSpeedFromMark() {
 }
 
 void TCWSendThread::CWSleep(std::int32_t MSec) {
+    // The interval starts at the switch just made, or now when there was none.
+    const std::int64_t startNs = SwitchedAtNs.value_or(Clock.NowNs());
+    SwitchedAtNs.reset();
     if (MSec <= 0)
         return;
     // Each sleep ends a fixed time after the previous deadline, not after
     // "now": the time spent switching the line never adds up. An interval
     // that starts late (a stall, a late wake-up) still gets its whole length.
-    CatchUp();
+    CatchUp(startNs);
     Deadline += MSec * NsPerMs;
     Clock.SleepUntilNs(Deadline, true);
 }
@@ -302,10 +313,9 @@ void TCWSendThread::IdleSleep() {
     Clock.SleepUntilNs(Deadline, false);
 }
 
-void TCWSendThread::CatchUp() {
-    const std::int64_t now = Clock.NowNs();
-    if (now - Deadline > LateToleranceNs)
-        Deadline = now;
+void TCWSendThread::CatchUp(std::int64_t startNs) {
+    if (startNs - Deadline > LateToleranceNs)
+        Deadline = startNs;
 }
 
 platform::TThreadPriority GetCWPriority(std::int32_t CWPriority) {

@@ -130,8 +130,10 @@ public:
 
     // An element or gap that starts more than this behind the timeline starts
     // a new timeline at its own start, so lateness stretches what came before
-    // and never shortens what follows.
-    static constexpr std::int64_t LateToleranceNs = 1000000;
+    // and never shortens what follows. Within it (the jitter of an edge that
+    // came on time) the timeline is kept, so that the few microseconds each
+    // edge costs do not add up to drift.
+    static constexpr std::int64_t LateToleranceNs = 50000;
 
 protected:
     void Execute() override;
@@ -147,12 +149,17 @@ private:
     char GetDashDot();
     void ReadyToRx();
     void KeyElement(std::int32_t ms);
+    // Switches the line; the interval that follows starts when the switch is
+    // asked for, not when the port has carried it out.
+    void SwitchLine(bool on);
     void Gap();
     void SetSpeedFromMark();
     void CWSleep(std::int32_t MSec);
     // One millisecond of polling while there is nothing to key.
     void IdleSleep();
-    void CatchUp();
+    // Starts a new timeline at `startNs` when that is later than the
+    // tolerance allows.
+    void CatchUp(std::int64_t startNs);
 
     CWSendThreadSlot& Slot;
     CWLine& CWData;
@@ -171,6 +178,8 @@ private:
     std::int32_t FLetterDelay = 0;
     // The deadline the last sleep ended at: the next one is measured from it.
     std::int64_t Deadline = 0;
+    // When the line was last switched, until the interval after it begins.
+    std::optional<std::int64_t> SwitchedAtNs;
     // Text was read that has not been answered with a request for more yet.
     bool RequestPending = false;
 };

@@ -115,9 +115,8 @@ TEST(KeyingFromTheBuffer, KeysAPseudoTerminalOnTheRealClock) {
     ASSERT_EQ(edges.size(), 2 * elements.size());
     EXPECT_FALSE(edges.back().on) << "the line ends off";
 
-    // Loose bounds only. An element is never shortened beyond the timeline's
-    // tolerance; a late end of an element may shorten the gap after it (the
-    // next edge stays on its time), so gaps are only bounded above.
+    // Loose bounds only. No element and no gap is shortened beyond the
+    // timeline's tolerance: an edge that comes late moves every later one.
     const double tolerance = 1.5;
     double nominalTotal = 0;
     for (std::size_t i = 0; i < elements.size(); ++i) {
@@ -128,6 +127,7 @@ TEST(KeyingFromTheBuffer, KeysAPseudoTerminalOnTheRealClock) {
         nominalTotal += nominal;
         if (2 * i + 2 < edges.size()) {
             const double off = (edges[2 * i + 2].ns - edges[2 * i + 1].ns) / 1e6;
+            EXPECT_GE(off, 10 - tolerance) << "gap after element " << i;
             EXPECT_LE(off, 30 + 200) << "gap after element " << i;
         }
     }

@@ -276,23 +276,39 @@ TEST_F(Keying, AStopAtSpeedZeroIsCarriedOutWithinOneBoundedElement) {
 }
 
 TEST_F(Keying, AStallKeepsEveryFollowingIntervalWhole) {
-    // Stalls inside A's dot, inside the gap after it, and inside the dash.
+    // Stalls inside A's dot, inside the gap after it, and inside the dash, in
+    // milliseconds; the course is in whole milliseconds, cut, and every late
+    // start moves the end.
     const struct {
         const char* what;
-        std::int64_t at, until;
+        double at, until;
         const char* course;
+        double endsAt;
     } cases[] = {
-        {"in an element", 30, 500, "+500 -60 +180 -180"},
-        {"in an element gap", 80, 500, "+60 -440 +180 -180"},
-        {"in an element, past its gap", 30, 700, "+700 -60 +180 -180"},
-        {"in the last element", 200, 900, "+60 -60 +780 -180"},
+        {"in an element", 30, 500, "+500 -60 +180 -180", 920},
+        {"in an element gap", 80, 500, "+60 -440 +180 -180", 860},
+        {"in an element, past its gap", 30, 700, "+700 -60 +180 -180", 1120},
+        {"in the last element", 200, 900, "+60 -60 +780 -180", 1080},
+        // Late by less than a millisecond: the gap after the dot is still whole.
+        {"just past an element's end", 30, 60.6, "+60 -60 +180 -180", 480.6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Radio radio;
-        radio.clock.At(kStart + c.at * kMs, [&] { radio.clock.Stall(kStart + c.until * kMs); });
+        radio.clock.At(kStart + static_cast<std::int64_t>(c.at * kMs), [&] {
+            radio.clock.Stall(kStart + static_cast<std::int64_t>(c.until * kMs));
+        });
         EXPECT_EQ(radio.Key({"A", E}), c.course);
+        EXPECT_EQ(radio.line.endAt, kStart + static_cast<std::int64_t>(c.endsAt * kMs));
     }
+}
+
+TEST_F(Keying, ASlowPortKeepsTheLengthsBetweenItsSwitches) {
+    // Every switch takes 2 ms to carry out, as on some USB adapters: the
+    // lengths from one switch to the next stay whole and nothing drifts.
+    line.onSwitch = [&] { clock.Stall(clock.NowNs() + 2 * kMs); };
+    Key({"A", "N", E});
+    EXPECT_EQ(line.Elements(), "+60 -60 +180 -180 +180 -60 +60");
 }
 
 // A bounded random campaign on the chunk parser: chunks of marks, digits,

@@ -94,10 +94,14 @@ public:
         endAt = clock_.NowNs();
     }
     void SetLevel(bool on) override {
-        std::lock_guard lock(lock_);
-        switches.push_back({clock_.NowNs(), on});
-        if (on && throwOnOn)
-            throw std::runtime_error("the rig refused the port bit");
+        {
+            std::lock_guard lock(lock_);
+            switches.push_back({clock_.NowNs(), on});
+            if (on && throwOnOn)
+                throw std::runtime_error("the rig refused the port bit");
+        }
+        if (onSwitch)
+            onSwitch();
     }
     bool IsOn() {
         std::lock_guard lock(lock_);
@@ -148,6 +152,8 @@ public:
     std::int64_t endAt = -1;
     bool beginResult = true;
     bool throwOnOn = false;
+    // Runs after each switch is recorded (a port that takes its time).
+    std::function<void()> onSwitch;
 
 private:
     CWClock& clock_;
