@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
     Desk desk;
     if (!desk.usable())
         return fail("no X display");
-    KeymoxRun run(recorder, {cpm, TxDelayMs, RxDelayMs}, false);
+    // Dash 3.00 dots, as in the benchmark's other rows.
+    KeymoxRun run(recorder, {cpm, TxDelayMs, RxDelayMs, 3.0}, false);
     if (run.Start() <= 0)
         return fail("Keymox did not start");
     KeymoxWindow window;

@@ -222,9 +222,10 @@ private:
 
 // The settings a run starts with.
 struct KeymoxSettings {
-    int speed;     // characters per minute
-    int txDelayMs; // PTT on before the first element
-    int rxDelayMs; // and after the last
+    int speed;                // characters per minute
+    int txDelayMs;            // PTT on before the first element
+    int rxDelayMs;            // and after the last
+    double dashLength = 3.25; // in dots (Keymox's own default)
 };
 
 // One copy of Keymox and Keymoxd in a folder with its settings and two
@@ -243,7 +244,8 @@ public:
             << "[PTT]\r\nCOMPort=" << ptt.slavePath() << "\r\nSignal=DTR\r\n"
             << "[CWForm]\r\nSpeedEdit_Value=" << settings.speed
             << "\r\nTXDelay_Value=" << settings.txDelayMs
-            << "\r\nRXDelay_Value=" << settings.rxDelayMs << "\r\n";
+            << "\r\nRXDelay_Value=" << settings.rxDelayMs
+            << "\r\nDashLengthEdit_Value=" << settings.dashLength << "\r\n";
     }
 
     pid_t Start() {
