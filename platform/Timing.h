@@ -13,10 +13,13 @@ std::int64_t MonotonicNs();
 // Sleeps until the monotonic time `deadlineNs` (returns at once when it has passed).
 void SleepUntilNs(std::int64_t deadlineNs);
 
-// The scheduler wakes a sleeper tens to hundreds of microseconds late (more
-// from a deep idle state or under load): for a line edge, sleep until this
-// long before the deadline and spin the rest.
-inline constexpr std::int64_t PreciseSpinNs = 400000;
+// The scheduler wakes a sleeper tens to hundreds of microseconds late, and
+// more from a deep idle state, under load or on a virtual CPU that its host
+// has to wake (there a millisecond is common): for a line edge, sleep until
+// this long before the deadline and spin the rest. The spin costs a
+// millisecond of CPU per edge, about 1% of one CPU at 100 characters per
+// minute, and only while something is keyed.
+inline constexpr std::int64_t PreciseSpinNs = 1000000;
 
 // Sleeps until PreciseSpinNs before `deadlineNs`, then spins until it; never
 // returns before it.
