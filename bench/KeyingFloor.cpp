@@ -1,9 +1,11 @@
 // The keying benchmark's floor: does what the keying thread does to time its
 // edges and nothing else. On a thread of the keying thread's priority and
 // timer slack it sleeps to absolute deadlines on the given intervals, the
-// last stretch of each spun by the keying thread's own precise sleep, and
-// records when each edge was due and when it came. No buffer, no channel, no
-// line: what it misses is the limit this machine sets for Keymoxd.
+// last stretch of each spun by the keying thread's own precise sleep, starts
+// a new timeline after an edge later than the keying thread's tolerance (so
+// its drift is what such late edges cost), and records when each edge was due
+// and when it came. No buffer, no channel, no line: what it misses is the
+// limit this machine sets for Keymoxd.
 //
 // Usage: keymox_keying_floor PRIORITY < INTERVALS
 // PRIORITY: the start command's priority code; INTERVALS: the milliseconds
@@ -55,7 +57,10 @@ protected:
         for (const std::int32_t ms : intervals_) {
             deadline += ms * NsPerMs;
             platform::SleepPreciselyUntilNs(deadline);
-            edges_.push_back({deadline, platform::MonotonicNs()});
+            const std::int64_t came = platform::MonotonicNs();
+            edges_.push_back({deadline, came});
+            if (came - deadline > TCWSendThread::LateToleranceNs)
+                deadline = came;
         }
     }
 

@@ -14,9 +14,10 @@
 namespace e2e {
 
 // The elements of `pattern` (letters of '.' and '-' separated by blanks) keyed in
-// order with loose durations at a dot of dotMs, and the line off at the end. An
-// element is never shortened beyond the keying timeline's tolerance; each bound
-// stays below the gap to the other kind, so a swapped element or gap shows.
+// order with loose durations at a dot of dotMs, and the line off at the end. No
+// element or gap is shortened beyond the keying timeline's tolerance; each upper
+// bound stays below the length of the other kind, so a swapped element or gap
+// shows.
 inline void ExpectKeyedPattern(const std::vector<keymox_test::LineSwitch>& switches,
                                const std::string& pattern, double dotMs) {
     ASSERT_FALSE(switches.empty());
@@ -38,12 +39,13 @@ inline void ExpectKeyedPattern(const std::vector<keymox_test::LineSwitch>& switc
         EXPECT_GE(on, nominal - tolerance);
         EXPECT_LE(on, nominal + late);
         if (2 * i + 2 < edges.size()) {
-            // A late element end may shorten the gap after it: the next edge keeps its time.
             const double off = (edges[2 * i + 2].ns - edges[2 * i + 1].ns) / 1e6;
-            if (pattern[p + 1] == ' ')
-                EXPECT_GE(off, 3 * dotMs - late) << "letter gap";
-            else
+            if (pattern[p + 1] == ' ') {
+                EXPECT_GE(off, 3 * dotMs - tolerance) << "letter gap";
+            } else {
+                EXPECT_GE(off, dotMs - tolerance) << "element gap";
                 EXPECT_LE(off, dotMs + late) << "element gap";
+            }
         }
         ++i;
     }
