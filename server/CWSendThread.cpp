@@ -296,7 +296,7 @@ void TCWSendThread::SetSpeedFromMark() {
 
 void TCWSendThread::CWSleep(std::int32_t MSec) {
     // The interval starts at the switch just made, or now when there was none.
-    const std::int64_t startNs = SwitchedAtNs.value_or(Clock.NowNs());
+    const std::int64_t startNs = SwitchedAtNs ? *SwitchedAtNs : Clock.NowNs();
     SwitchedAtNs.reset();
     if (MSec <= 0)
         return;
