@@ -33,6 +33,17 @@ std::int32_t RoundValue(double Value) {
     return static_cast<std::int32_t>(std::nearbyint(Value));
 }
 
+// Asks for the PTT delay `Name` in the value dialog; on OK keeps the new value
+// in `Delay` and saves it as `Key`.
+void AskDelay(const QString& Name, std::int32_t& Delay, const QString& Key) {
+    double NewValue = 0;
+    if (ValueInput(Name, Name + u" \r\nin msec."_s, 0, Delay, 200, 0, TCWForm::MaxDelayMs, 100,
+                   NewValue) == mrOk) {
+        Delay = RoundValue(NewValue);
+        CWfUnit.CWIniFile->WriteInteger(kSection, Key, Delay);
+    }
+}
+
 } // namespace
 
 void TCWForm::CreateMenus() {
@@ -114,21 +125,11 @@ void TCWForm::N01234567890Click(TMenuItem* Sender) {
 }
 
 void TCWForm::TXDelayMenuClick(TMenuItem* /*Sender*/) {
-    double NewValue = 0;
-    if (ValueInput(u"TX Delay"_s, u"TX Delay \r\nin msec."_s, 0, TXDelay, 200, 0, MaxDelayMs, 100,
-                   NewValue) == mrOk) {
-        TXDelay = RoundValue(NewValue);
-        CWfUnit.CWIniFile->WriteInteger(kSection, u"TXDelay_Value"_s, TXDelay);
-    }
+    AskDelay(u"TX Delay"_s, TXDelay, u"TXDelay_Value"_s);
 }
 
 void TCWForm::RXDelayMenuClick(TMenuItem* /*Sender*/) {
-    double NewValue = 0;
-    if (ValueInput(u"RX Delay"_s, u"RX Delay \r\nin msec."_s, 0, RXDelay, 200, 0, MaxDelayMs, 100,
-                   NewValue) == mrOk) {
-        RXDelay = RoundValue(NewValue);
-        CWfUnit.CWIniFile->WriteInteger(kSection, u"RXDelay_Value"_s, RXDelay);
-    }
+    AskDelay(u"RX Delay"_s, RXDelay, u"RXDelay_Value"_s);
 }
 
 void TCWForm::AutoSendMenuClick(TMenuItem* Sender) {
