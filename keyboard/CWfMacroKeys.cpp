@@ -169,9 +169,9 @@ void TCWForm::SendText(QString S) {
     // bracketed keyword (an unclosed "[" among them) ends the loop.
     while (ParseMacros(S, EndPos, Cmd, Param)) {
         if (Cmd == u"TX"_s) {
-            if (Param.contains(u'C'))
+            if (Param.contains(u'C', Qt::CaseInsensitive))
                 TxWindow->ClearAll();
-            if (Param.contains(u'F'))
+            if (Param.contains(u'F', Qt::CaseInsensitive))
                 TxWindow->setFocus();
             TxWanted = true;
         } else if (Cmd == u"TXCLEAR"_s || Cmd == u"TXANDCLEAR"_s) {
@@ -184,7 +184,10 @@ void TCWForm::SendText(QString S) {
             }
             TxWanted = true;
         } else if (Cmd == u"SETSPEED"_s) {
-            SpeedEdit->setValue(TextToInt(Param));
+            // A speed that is no number, or none above 0, changes nothing;
+            // the box's change handler sends and saves any other.
+            if (const int Speed = MacroSpeed(Param); Speed > 0)
+                SpeedEdit->setValue(Speed);
         } else if (Cmd == u"RX"_s) {
             SetTxOn(false);
         } else if (Cmd == u"RXCLEAR"_s || Cmd == u"RXANDCLEAR"_s) {

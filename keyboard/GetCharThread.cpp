@@ -34,6 +34,11 @@ constexpr std::array<std::array<char, 10>, 10> CutDigits = {{
     {'T', 'A', 'U', 0, 0, 'E', 0, 0, 'D', 'N'}, // 9 "TAU34E67DNT"
 }};
 
+// Control characters other than the line breaks, which the fetch passes over.
+constexpr bool IsControlChar(char32_t Code) {
+    return (Code < 0x20 && Code != '\n' && Code != '\r') || Code == 0x7F;
+}
+
 // The worst a fetch adds in one step: the speed mark and its three digits.
 constexpr std::size_t LongestControl = 4;
 // A chunk leaves room for the end mark that a pause adds to it.
@@ -245,10 +250,13 @@ char TGetCharThread::GetNextChar() {
                 code = QChar::surrogateToUcs4(c, text.at(index + 1));
                 units = 2;
             }
-            if (const auto byte = platform::unicodeToCp1251(code))
-                return result(static_cast<char>(*byte));
-            // A character the code page cannot carry is skipped, not keyed as
-            // something else; it counts as sent.
+            // A control character would be read as an in-band mark (the end
+            // or speed mark) or end the text (a zero): it is skipped like a
+            // character the code page cannot carry, never keyed as something
+            // else; it counts as sent.
+            if (!IsControlChar(code))
+                if (const auto byte = platform::unicodeToCp1251(code))
+                    return result(static_cast<char>(*byte));
             RequestCharPos += units;
             continue;
         }
@@ -269,7 +277,7 @@ char TGetCharThread::GetNextChar() {
         if (!keyword)
             continue;
         if (Cmd == u"RX"_s) {
-            if (Param.contains(u'C'))
+            if (Param.contains(u'C', Qt::CaseInsensitive))
                 CWForm.MacrosAfterRX.set(marClearSentText);
             return result(CWBuffer::EndMark);
         }
@@ -279,9 +287,8 @@ char TGetCharThread::GetNextChar() {
         }
         if (Cmd == u"SETSPEED"_s) {
             // A speed that is no number, or none above 0, changes nothing.
-            const int speed = TextToIntDef(Param, 0);
-            if (speed > 0) {
-                SetSpeed = std::clamp(speed, MinSpeed, MaxSpeed);
+            if (const int speed = MacroSpeed(Param); speed > 0) {
+                SetSpeed = speed;
                 return result(CWBuffer::SpeedMark);
             }
         }

@@ -26,12 +26,9 @@ char ConvertNumberByStyle(char Ch, std::uint16_t Style, bool IsLeading);
 
 class TGetCharThread : public platform::TThread {
 public:
-    // The in-band speed has three digits: a [SETSPEED:n] is brought into the
-    // speed box's range.
-    static constexpr int MinSpeed = 30;
-    static constexpr int MaxSpeed = 800;
-    // Each step of "<" or ">" moves the speed box by this many cpm.
-    static constexpr int SpeedStep = 20;
+    // Each step of "<" or ">" moves the speed box by this many cpm: the step
+    // the keying server keys it with.
+    static constexpr int SpeedStep = 25;
 
     explicit TGetCharThread(TTxState& inCWForm);
 
@@ -44,6 +41,9 @@ public:
     void GetCharsFromTxWindow();
     // The character at RequestCharPos of the current send window, macros
     // there resolved; 0 at the end of the text (or before a "[" not closed yet).
+    // Characters that have no place in the buffer (control characters other
+    // than line breaks, and those Windows-1251 cannot carry) are passed over
+    // and count as sent.
     char GetNextChar();
     const std::string& Chunk() const { return CharsToSend; }
 

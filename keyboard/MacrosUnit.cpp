@@ -1,10 +1,21 @@
 #include "keyboard/MacrosUnit.h"
 
+#include "Utils/ComponentsUtil.h"
 #include "platform/Thread.h"
+
+#include <algorithm>
+
+namespace {
+
+// The speed boxes' range; the in-band speed has three digits.
+constexpr int MinSpeed = 30;
+constexpr int MaxSpeed = 800;
+
+} // namespace
 
 int GetMacrosIndex(const QString& Name) {
     for (std::size_t i = 1; i < MacrosNames.size(); ++i)
-        if (MacrosNames[i] == Name)
+        if (MacrosNames[i].compare(Name, Qt::CaseInsensitive) == 0)
             return static_cast<int>(i);
     return -1;
 }
@@ -31,10 +42,17 @@ bool ParseMacros(const QString& Text, int& EndPos, QString& Cmd, QString& Param)
     const qsizetype colon = inner.indexOf(QLatin1Char(':'));
     Cmd = colon < 0 ? inner : inner.left(colon);
     Param = colon < 0 ? QString() : inner.mid(colon + 1);
-    if (GetMacrosIndex(Cmd) == -1)
+    const int index = GetMacrosIndex(Cmd);
+    if (index == -1)
         return false;
+    Cmd = MacrosNames[static_cast<std::size_t>(index)];
     CommandMacros(Cmd, Param);
     return true;
+}
+
+int MacroSpeed(const QString& Param) {
+    const int speed = TextToIntDef(Param, 0);
+    return speed > 0 ? std::clamp(speed, MinSpeed, MaxSpeed) : 0;
 }
 
 void CommandMacros(const QString& Cmd, const QString& Param) {

@@ -56,34 +56,39 @@ int TTxState::TxPosition() {
 
 void TTxState::SetTxPosition(int Value) {
     EditMoxModel& W = FView.GetCurrentTxWindow();
-    const int mark = W.ReadOnlyPos();
-    if (Value == mark)
+    if (Value == W.ReadOnlyPos())
         return;
     if (Value <= 0) {
         W.ClearAll();
         return;
     }
-    const int length = static_cast<int>(W.Text().size());
-    Value = std::min(Value, length);
-    const TStringListAttr& lines = W.StringListAttr();
-    {
-        const EditMoxModel::UpdateBracket update(W);
-        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        if (mark < Value) {
-            lines.FromPosToPosXY(mark, x1, y1);
-            lines.FromPosToPosXY(Value - 1, x2, y2);
-            W.SetFontXY(x1, y1, x2, y2, FView.SendTextColor(), W.Color(),
-                        W.Font().Style() | Vcl::fsUnderline);
-        } else if (Value < mark) {
-            // Through the old mark, as long as it stands on a character.
-            lines.FromPosToPosXY(Value, x1, y1);
-            lines.FromPosToPosXY(std::min(mark, length - 1), x2, y2);
-            W.SetFontXY(x1, y1, x2, y2, W.Font().Color, W.Color(), W.Font().Style());
-        }
-        W.SetReadOnlyPos(Value);
-    }
-    if (FView.ClearNothingTransmit() && Value == length)
+    MoveTxMark(Value);
+    if (FView.ClearNothingTransmit() && W.ReadOnlyPos() == static_cast<int>(W.Text().size()))
         W.ClearAll();
+}
+
+void TTxState::MoveTxMark(int Value) {
+    EditMoxModel& W = FView.GetCurrentTxWindow();
+    const int mark = W.ReadOnlyPos();
+    const int length = static_cast<int>(W.Text().size());
+    Value = std::clamp(Value, 0, length);
+    if (Value == mark)
+        return;
+    const TStringListAttr& lines = W.StringListAttr();
+    const EditMoxModel::UpdateBracket update(W);
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (mark < Value) {
+        lines.FromPosToPosXY(mark, x1, y1);
+        lines.FromPosToPosXY(Value - 1, x2, y2);
+        W.SetFontXY(x1, y1, x2, y2, FView.SendTextColor(), W.Color(),
+                    W.Font().Style() | Vcl::fsUnderline);
+    } else if (Value < length) {
+        // Through the old mark, as long as it stands on a character.
+        lines.FromPosToPosXY(Value, x1, y1);
+        lines.FromPosToPosXY(std::min(mark, length - 1), x2, y2);
+        W.SetFontXY(x1, y1, x2, y2, W.Font().Color, W.Color(), W.Font().Style());
+    }
+    W.SetReadOnlyPos(Value);
 }
 
 void TTxState::TxPause() {
@@ -113,8 +118,9 @@ void TTxState::DoAfterRX() {
 }
 
 void TTxState::TxWindowClick(int CaretPosition) {
+    // The start included: everything is sent again. A click never clears.
     if (FPause)
-        SetTxPosition(CaretPosition);
+        MoveTxMark(CaretPosition);
 }
 
 void TTxState::ButtonTuneClick() {

@@ -63,7 +63,8 @@ public:
     // the actions forgotten, and auto CQ resumed when on.
     void DoAfterRX();
     // A click into the main send window at CaretPosition: while paused, the
-    // sent mark moves there.
+    // sent mark moves there (to 0: all is sent again); the window is never
+    // cleared by it.
     void TxWindowClick(int CaretPosition);
     // The Tune toggle: TX on and the CW line keyed on; then the line off and TX off.
     void ButtonTuneClick();
@@ -80,6 +81,10 @@ public:
     void SendThreadEnded(const TGetCharThread* Thread);
 
 private:
+    // Moves the sent mark of the current send window to Value (kept within
+    // its text) and recolours the characters between the old and the new mark.
+    void MoveTxMark(int Value);
+
     TTxView& FView;
     TSendLink& FLink;
     TCWPTTData& FPTTData;

@@ -4,6 +4,7 @@
 // server is a stand-in that records its command lines.
 #include "CWFormFixture.h"
 
+#include "Utils/ComponentsUtil.h"
 #include "Utils/KeyState.h"
 #include "controls/ColorButtonMox.h"
 #include "controls/EditMox.h"
@@ -95,7 +96,13 @@ TEST_F(MacroKeysTest, LeadingMacrosAreCarriedOutAndTheRestAppended) {
         // Only leading macros: the rest waits for the send thread.
         {"hello [RX]", "", false, "hello [RX]", false},
         {"[XYZ]hello", "", false, "[XYZ]hello", false},
-        {"[tx]hello", "", false, "[tx]hello", false},
+        {"[xyz]hello", "", false, "[xyz]hello", false},
+        // Keywords and their parameters in any letter case.
+        {"[tx]hello", "", false, "hello", true},
+        {"[Tx:c]CQ", "old ", false, "CQ", true},
+        {"[txClear]CQ", "old", false, "CQ", true},
+        {"[rx]hello", "", true, "hello", false},
+        {"[RxClear]CQ", "old", true, "CQ", false},
         // An unclosed bracket is text.
         {"[TX", "", false, "[TX", false},
         {"[TX]hello [", "", false, "hello [", true},
@@ -121,14 +128,39 @@ TEST_F(MacroKeysTest, AppendedTextLeavesTheCaretWhereTheTextEnded) {
     EXPECT_EQ(Form->TxWindow->CaretXY(), CaretCoord(3, 1));
 }
 
-TEST_F(MacroKeysTest, SpeedMacroSetsSendsAndSavesTheSpeed) {
-    Macro(u"F3"_s, u"[SETSPEED:120]hello"_s);
-    Form->Button3->click();
-    EXPECT_EQ(Speed(), 120);
-    EXPECT_EQ(SavedSpeed(), 120);
-    EXPECT_EQ(WaitForCommands(2).back(), "SETSPEED1#0120032501000300");
-    EXPECT_EQ(Window(), u"hello"_s);
-    EXPECT_FALSE(Form->TxOn());
+// A leading speed macro: a usable speed comes into 30..800, goes to the box,
+// is sent and saved; anything else changes nothing. The macro is used up either way.
+TEST_F(MacroKeysTest, LeadingSpeedMacro) {
+    const auto Line = [](int Speed) {
+        return "SETSPEED1#" + IntToStrZeroFixed(Speed, 4).toStdString() + "032501000300";
+    };
+    const struct {
+        const char* Stored;
+        int Speed; // the box afterwards, sent and saved when not 100
+    } Cases[] = {
+        {"[SETSPEED:abc]A", 100},  {"[SETSPEED:0]A", 100},    {"[SETSPEED:-5]A", 100},
+        {"[SETSPEED:12.5]A", 100}, {"[SETSPEED:5000]A", 800}, {"[SETSPEED:120]A", 120},
+        {"[setspeed:150]A", 150},
+    };
+    std::vector<std::string> Sent = Commands();
+    for (const auto& C : Cases) {
+        Macro(u"F3"_s, QString::fromUtf8(C.Stored));
+        SetWindow(QString());
+        Form->Button3->click();
+        EXPECT_EQ(Speed(), C.Speed) << C.Stored;
+        EXPECT_EQ(SavedSpeed(), C.Speed) << C.Stored;
+        EXPECT_EQ(Window(), u"A"_s) << C.Stored;
+        EXPECT_FALSE(Form->TxOn()) << C.Stored;
+        if (C.Speed != 100) {
+            Sent.push_back(Line(C.Speed));
+            Form->SpeedEdit->setValue(100);
+            Sent.push_back(Line(100));
+        }
+    }
+    // A last speed marks the end: every line before it is one asked for.
+    Form->SpeedEdit->setValue(105);
+    Sent.push_back(Line(105));
+    EXPECT_EQ(WaitForCommands(Sent.size()), Sent);
 }
 
 TEST_F(MacroKeysTest, FunctionKeysSendTheLayerHeldAlsoFromHiddenButtons) {

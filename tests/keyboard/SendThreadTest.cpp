@@ -51,7 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SendCase{
             "LineBreakSendsNothing", u"AB\nCD"_s, false, 4, {"A", "B", "C", "D"}, 100, u"AB\nCD"_s},
-        SendCase{"SpeedStepsGoWithTheLetter", u"<<A"_s, false, 1, {"<<A"}, 140, u"<<A"_s},
+        // The box moves by the keying server's step.
+        SendCase{"SpeedStepsGoWithTheLetter", u"<<A"_s, false, 1, {"<<A"}, 150, u"<<A"_s},
+        SendCase{"SpeedStepsBothWays", u"<>>A"_s, false, 1, {"<>>A"}, 75, u"<>>A"_s},
         SendCase{
             "RxEndsTheTransmission", u"CQ [RX]"_s, false, 0, {"C", "Q", " ", End}, 100, u"CQ "_s},
         SendCase{"RxClearClearsAfterRx", u"AB[RX:C]"_s, false, 0, {"A", "B", End}, 100, u""_s},
@@ -63,6 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {Speed + "120A", "B", "C"},
                  120,
                  u"ABC"_s},
+        // Keywords in any letter case, their parameters too.
+        SendCase{"LowerCaseRx", u"A[rx]B"_s, false, 0, {"A", End}, 100, u"AB"_s},
+        SendCase{"MixedCaseRxClear", u"AB[Rx:c]"_s, false, 0, {"A", "B", End}, 100, u""_s},
+        SendCase{"MixedCaseRxAndClear", u"A[RxAndClear]"_s, false, 0, {"A", End}, 100, u""_s},
+        SendCase{
+            "LowerCaseSetSpeed", u"[setSpeed:120]A"_s, false, 1, {Speed + "120A"}, 120, u"A"_s},
+        SendCase{"LowerCaseOtherKeywordVanishes", u"[tx]A"_s, false, 1, {"A"}, 100, u"A"_s},
         SendCase{"CutNumbers", u"{5900}"_s, false, 4, {"5", "9", "T", "T"}, 100, u"{5900}"_s},
         SendCase{"AtIsZeroAndShortZero", u"@0"_s, true, 2, {"0", "T"}, 100, u"@0"_s},
         SendCase{"ZeroWithoutShortZero", u"0"_s, false, 1, {"0"}, 100, u"0"_s},
@@ -100,6 +109,38 @@ INSTANTIATE_TEST_SUITE_P(
                  800,
                  QString(300, u'<') + u"A"_s}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Control characters never reach the buffer, where they would be read as the
+// end or speed mark or end the text: they are skipped, count as sent, and
+// the letters around them are keyed. The type window is fed the same way.
+TEST_F(TxFixture, ControlCharactersAreSkippedAndCountAsSent) {
+    QString text = u"A"_s;
+    char16_t letter = u'B';
+    for (const char16_t control : {0x00, 0x09, 0x14, 0x15, 0x1F, 0x7F}) {
+        text += QChar(control);
+        text += QChar(letter++);
+    }
+    text += u"[RX]"_s;
+    TestEditMox typeWindow;
+    for (const bool inTypeWindow : {false, true}) {
+        SCOPED_TRACE(inTypeWindow ? "type window" : "main window");
+        chunks.clear();
+        marks.clear();
+        replied = false;
+        keyer.clear(CWBuffer::ServerWaitMs);
+        view.Window.ClearAll();
+        view.TypeWindow = inTypeWindow ? &typeWindow : nullptr;
+        view.GetCurrentTxWindow().SetText(text);
+        tx.SetTxOn(true);
+        ASSERT_TRUE(Key());
+        EXPECT_EQ(chunks, (std::vector<std::string>{"A", "B", "C", "D", "E", "F", "G", End}));
+        EXPECT_EQ(marks, (std::vector<int>{1, 3, 5, 7, 9, 11, 13, 13}));
+        EXPECT_EQ(view.Speed, 100);
+        EXPECT_EQ(view.GetCurrentTxWindow().Text(), text.chopped(4));
+    }
+    EXPECT_EQ(view.Window.Text(), u""_s) << "the main window is left alone";
+    view.TypeWindow = nullptr;
+}
 
 TEST_F(TxFixture, EachChunkWaitsForTheLastAndTheMarkAdvancesWithIt) {
     SetText(u"AB CD"_s);

@@ -87,10 +87,13 @@ private:
     std::vector<Command> Commands_;
 };
 
-// The main form as the TX state sees it: one send window, a speed box of 30 to 800.
+// The main form as the TX state sees it: its send window (or the type
+// window's, while one is set), a speed box of 30 to 800.
 class FakeView final : public TTxView {
 public:
-    EditMoxModel& GetCurrentTxWindow() override { return Window; }
+    EditMoxModel& GetCurrentTxWindow() override {
+        return TypeWindow != nullptr ? *TypeWindow : Window;
+    }
     int CurrentSpeed() override { return Speed; }
     void SetSpeedEditValue(int Value) override { Speed = std::clamp(Value, 30, 800); }
     double DashLength() override { return 3.25; }
@@ -116,6 +119,7 @@ public:
     void SetTuneDown(bool Down) override { Tune = Down; }
 
     TestEditMox Window;
+    EditMoxModel* TypeWindow = nullptr;
     int Speed = 100;
     bool Short0Checked = false;
     bool NothingToTransmit = false;

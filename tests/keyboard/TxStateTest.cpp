@@ -80,6 +80,41 @@ TEST_F(TxFixture, TheSentMarkRecoloursAndClamps) {
     EXPECT_EQ(tx.TxPosition(), 0);
 }
 
+// While paused, a click moves the sent mark wherever it falls, the start
+// included; the window is never cleared by it, not even at the end with
+// "Nothing to transmit".
+TEST_F(TxFixture, APauseClickMovesTheMarkAnywhereAndNeverClears) {
+    view.NothingToTransmit = true;
+    const struct {
+        int click;
+        int mark;
+        const char16_t* look;
+    } cases[] = {
+        {0, 0, u"-----"},
+        {2, 2, u"cc---"},
+        {5, 5, u"ccccc"},
+        {9, 5, u"ccccc"},
+    };
+    tx.TxPause();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.click);
+        SetText(u"ABCDE"_s);
+        tx.SetTxPosition(3);
+        tx.TxWindowClick(c.click);
+        EXPECT_EQ(view.Window.Text(), u"ABCDE"_s);
+        EXPECT_EQ(tx.TxPosition(), c.mark);
+        EXPECT_EQ(SentLook(view.Window), QString::fromUtf16(c.look));
+    }
+
+    // From the start: TX sends it all again.
+    SetText(u"ABC"_s);
+    tx.SetTxPosition(2);
+    tx.TxWindowClick(0);
+    tx.SetTxOn(true);
+    ASSERT_TRUE(Key({}, 3));
+    EXPECT_EQ(chunks, (std::vector<std::string>{"A", "B", "C"}));
+}
+
 TEST_F(TxFixture, AfterRxActionsWaitForTheEndOfThePause) {
     SetText(u"CQ CQ"_s);
     tx.SetTxPosition(3);
