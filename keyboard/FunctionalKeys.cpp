@@ -44,10 +44,11 @@ QString valueName(const QString& Key, const char* Kind, std::int32_t ShiftState)
     return Key + QLatin1String(Kind) + GetShiftStatePrefix(ShiftState);
 }
 
-// Cuts Text right after its first "[RX]" when anything follows it (a line
-// break too) and tells the user; true when it did.
+// Cuts Text right after its first "[RX]", in any letter case as the send
+// thread reads it, when anything follows it (a line break too) and tells the
+// user; true when it did.
 bool cutAfterRx(QString& Text) {
-    const qsizetype rx = Text.indexOf(RxMacro);
+    const qsizetype rx = Text.indexOf(RxMacro, 0, Qt::CaseInsensitive);
     if (rx < 0 || rx + RxMacro.size() >= Text.size())
         return false;
     Text.truncate(rx + RxMacro.size());

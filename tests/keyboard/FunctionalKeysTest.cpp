@@ -146,7 +146,8 @@ TEST_F(MacroStoreTest, ReadingIntoTheEditorCutsAfterRx) {
         {"CQ [RX] TU", "CQ [RX]", true},
         {"CQ [RX][LF]", "CQ [RX]", true},
         {"[RX][LF]TU [RX]", "[RX]", true},
-        {"CQ [rx] TU", "CQ [rx] TU", false},
+        {"CQ [rx] TU", "CQ [rx]", true},
+        {"CQ [Rx:C] TU", "CQ [Rx:C] TU", false},
         {"CQ[LF][LF]TEST[LF]", "CQ\n\nTEST\n", false},
     };
     for (const auto& c : cases) {
