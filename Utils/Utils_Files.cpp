@@ -241,7 +241,8 @@ int overwriteInPlace(const std::string& fileName, std::string_view bytes) {
         (ftruncate(fd, off_t(bytes.size())) != 0 || fsync(fd) != 0))
         error = errno;
     if (error != 0) {
-        // The old bytes fit where they were: putting them back needs no new space.
+        // The old bytes go back where they were, which needs no new space on a
+        // file system that overwrites in place.
         if (writeAllAt(fd, old) == 0 && ftruncate(fd, off_t(old.size())) == 0)
             fsync(fd);
         return error;
