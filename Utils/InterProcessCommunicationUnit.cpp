@@ -70,18 +70,24 @@ std::unique_ptr<NamedMapping> CreateMapFile(const std::string& Name) {
 TIPCCustomMox::TIPCCustomMox(std::string channelName, const TEndNames& names)
     : FChannelName(std::move(channelName)) {
     FReadFileMutex = std::make_unique<NamedMutex>(FChannelName + names.readMutex);
+    NoteOpened(FReadFileMutex->valid(), names.readMutex);
     FWriteFileMutex = std::make_unique<NamedMutex>(FChannelName + names.writeMutex);
+    NoteOpened(FWriteFileMutex->valid(), names.writeMutex);
     FReadMessage = RegisterWindowMessage(FChannelName + names.readMessage);
+    NoteOpened(FReadMessage != 0, names.readMessage);
     FWriteMessage = RegisterWindowMessage(FChannelName + names.writeMessage);
+    NoteOpened(FWriteMessage != 0, names.writeMessage);
     FMapFileRead = CreateMapFile(FChannelName + names.readMap);
+    NoteOpened(FMapFileRead != nullptr, names.readMap);
     FMapFileWrite = CreateMapFile(FChannelName + names.writeMap);
+    NoteOpened(FMapFileWrite != nullptr, names.writeMap);
 }
 
 TIPCCustomMox::~TIPCCustomMox() = default;
 
-bool TIPCCustomMox::Usable() const {
-    return FMapFileRead && FMapFileWrite && FReadFileMutex->valid() && FWriteFileMutex->valid() &&
-           FReadMessage != 0 && FWriteMessage != 0;
+void TIPCCustomMox::NoteOpened(bool opened, const char* suffix) {
+    if (!opened && FRefusedObject.empty())
+        FRefusedObject = FChannelName + suffix;
 }
 
 void TIPCCustomMox::StartReader() {
@@ -212,7 +218,16 @@ void TIPCCustomMox::ProcessMessage(std::uint32_t Message, std::uint64_t wParam,
 // TIPCServerMox
 
 TIPCServerMox::TIPCServerMox(Token, const std::string& ChannelName)
-    : TIPCCustomMox(ChannelName, kServerNames) {}
+    : TIPCCustomMox(ChannelName, kServerNames) {
+    // Opened with the other objects, so that the end is usable only with it;
+    // the reader's id is written into it once the reader runs.
+    FMapFileThreadID = CreateMapFile(FChannelName + kThreadIDMap);
+    NoteOpened(FMapFileThreadID != nullptr, kThreadIDMap);
+}
+
+std::string TIPCServerMox::RefusedObjectAt(const std::string& ChannelName) {
+    return TIPCServerMox(Token{}, ChannelName).RefusedObject();
+}
 
 std::shared_ptr<TIPCServerMox> TIPCServerMox::Create(const std::string& ChannelName) {
     const auto end = std::make_shared<TIPCServerMox>(Token{}, ChannelName);
@@ -223,7 +238,6 @@ std::shared_ptr<TIPCServerMox> TIPCServerMox::Create(const std::string& ChannelN
 }
 
 void TIPCServerMox::PublishReadThreadID() {
-    FMapFileThreadID = CreateMapFile(FChannelName + kThreadIDMap);
     if (!FMapFileThreadID)
         return;
     const std::string digits = std::to_string(FReadThreadID.load());

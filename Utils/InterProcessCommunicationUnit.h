@@ -78,8 +78,13 @@ public:
     void SetOnReadEventSynch(TNotifyEvent event);
 
     // True when every object of this end could be opened: both mappings, both
-    // mutexes and both messages. An end that is not usable never hears anything.
-    bool Usable() const;
+    // mutexes and both messages, and at the server end its thread-id mapping.
+    // An end that is not usable never hears anything.
+    bool Usable() const { return FRefusedObject.empty(); }
+    // The name of the first object of this end that could not be opened (a
+    // file at its name in the runtime folder that is not ours, say); empty
+    // when the end is usable.
+    const std::string& RefusedObject() const { return FRefusedObject; }
 
     const std::string& ChannelName() const { return FChannelName; }
     std::uint32_t ReadMessage() const { return FReadMessage; }
@@ -90,6 +95,8 @@ public:
 protected:
     TIPCCustomMox(std::string channelName, const TEndNames& names);
 
+    // Notes the object ChannelName + suffix as refused unless it was opened.
+    void NoteOpened(bool opened, const char* suffix);
     // Starts the reader thread and returns once it has its message queue.
     void StartReader();
     // Ends the reader thread: WM_QUIT, then a wait of up to 5000 ms.
@@ -114,6 +121,7 @@ protected:
     std::uint32_t FWriteMessage = 0;
     std::atomic<std::uint32_t> FReadThreadID{0};
     std::atomic<std::uint32_t> FWriteThreadID{0};
+    std::string FRefusedObject;
 
 private:
     friend class TMessagesThread;
@@ -136,6 +144,11 @@ class TIPCServerMox : public TIPCCustomMox {
 public:
     static std::shared_ptr<TIPCServerMox> Create(const std::string& ChannelName);
     TIPCServerMox(Token, const std::string& ChannelName);
+
+    // The first object of a server end on ChannelName that cannot be opened,
+    // empty when all can: the end's objects are opened and closed again
+    // without starting its reader, so nothing is published.
+    static std::string RefusedObjectAt(const std::string& ChannelName);
 
 private:
     void PublishReadThreadID();

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,6 +111,27 @@ std::string_view preambleOf(TEncoding encoding) {
     return {};
 }
 
+// Text without a byte-order mark, line by line: a line that is valid UTF-8 is
+// UTF-8, any other line Windows-1251 (a file of the older system). Deciding per
+// line keeps one stray byte from turning a whole UTF-8 file into Windows-1251.
+// Line breaks are ASCII in both, so cutting after CR and LF splits either right.
+std::string decodeUnmarked(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    while (!bytes.empty()) {
+        const std::size_t lineBreak = bytes.find_first_of("\r\n");
+        const std::size_t length =
+            lineBreak == std::string_view::npos ? bytes.size() : lineBreak + 1;
+        const std::string_view line = bytes.substr(0, length);
+        if (platform::isValidUtf8(line))
+            out += line;
+        else
+            out += platform::cp1251ToUtf8(line);
+        bytes.remove_prefix(length);
+    }
+    return out;
+}
+
 std::string decode(std::string_view bytes, TEncoding encoding) {
     switch (encoding) {
     case TEncoding::ANSI:
@@ -123,9 +143,7 @@ std::string decode(std::string_view bytes, TEncoding encoding) {
     case TEncoding::UTF8:
         break;
     case TEncoding::None:
-        if (!platform::isValidUtf8(bytes))
-            return platform::cp1251ToUtf8(bytes);
-        break;
+        return decodeUnmarked(bytes);
     }
     // Malformed sequences become U+FFFD, so the text handed on is valid UTF-8.
     if (platform::isValidUtf8(bytes))
@@ -166,59 +184,101 @@ int writeAll(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
-// Where a replacement of fileName goes: a link is followed to the file it names,
-// so the link itself stays.
-std::string replacementTarget(const std::string& fileName) {
-    struct stat st {};
-    if (lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        std::unique_ptr<char, decltype(&std::free)> resolved(realpath(fileName.c_str(), nullptr),
-                                                             &std::free);
-        if (resolved)
-            return resolved.get();
+// Writes every byte at offset 0 onwards; 0 or the errno.
+int writeAllAt(int fd, std::string_view bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        done += static_cast<std::size_t>(n);
     }
-    return fileName;
+    return 0;
 }
 
-// Overwrites an existing file where it stands: truncated, written and flushed;
-// 0 or the errno.
-int overwriteInPlace(const std::string& target, std::string_view bytes) {
-    platform::UniqueFd file(open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+// The whole content of an open file; 0 or the errno.
+int readAll(int fd, std::string& content) {
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = pread(fd, chunk, sizeof chunk, off_t(content.size()));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return 0;
+        content.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+// Overwrites fileName where it stands, for a folder in which no temporary file
+// can be made; 0 or the errno. Only a regular file of this user is written,
+// never a link (O_NOFOLLOW) and never a FIFO or device: they are checked on the
+// opened descriptor, so nothing can be swapped in between. The new content is
+// written and flushed before the old length is cut, and a write that fails
+// part-way puts the old content back, so a full disk leaves the file as it was.
+int overwriteInPlace(const std::string& fileName, std::string_view bytes) {
+    // O_NONBLOCK: opening a planted FIFO must not hang; it is refused below.
+    platform::UniqueFd file(open(fileName.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file)
         return errno;
-    int error = writeAll(file.get(), bytes.data(), bytes.size());
-    if (error == 0 && fsync(file.get()) != 0)
+    struct stat st {};
+    if (fstat(file.get(), &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode) || st.st_uid != geteuid())
+        return EACCES;
+    std::string old;
+    if (const int error = readAll(file.get(), old); error != 0)
+        return error;
+    const int fd = file.get();
+    int error = writeAllAt(fd, bytes);
+    if (error == 0 && fsync(fd) != 0)
         error = errno;
-    if (error == 0 && close(file.release()) != 0)
+    if (error == 0 && bytes.size() < old.size() &&
+        (ftruncate(fd, off_t(bytes.size())) != 0 || fsync(fd) != 0))
         error = errno;
-    return error;
+    if (error != 0) {
+        // The old bytes go back where they were, which needs no new space on a
+        // file system that overwrites in place.
+        if (writeAllAt(fd, old) == 0 && ftruncate(fd, off_t(old.size())) == 0)
+            fsync(fd);
+        return error;
+    }
+    return close(file.release()) == 0 ? 0 : errno;
 }
 
-// Replaces target with the bytes through a temporary file in its folder that is
-// flushed to disk and renamed over it; 0 or the errno. A failure removes the
-// temporary file and leaves target untouched. Where no temporary file can be
-// made (a folder we may not write holding a file we may), an existing target
-// is overwritten in place instead.
+// Replaces fileName with the bytes through a temporary file in its folder that
+// is flushed to disk and renamed over it; 0 or the errno. A failure removes the
+// temporary file and leaves the file untouched. A symbolic link at fileName is
+// replaced, never followed: whatever it points to stays as it is. Only where
+// the folder may not be written (no temporary file for EACCES or EROFS; a full
+// disk or any other error is a failure) is an existing regular file
+// overwritten in place.
 int replaceFile(const std::string& fileName, std::string_view bytes) {
     static std::atomic<unsigned> counter{0};
-    const std::string target = replacementTarget(fileName);
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const std::string base = target.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::size_t slash = fileName.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : fileName.substr(0, slash + 1);
+    const std::string base = fileName.substr(slash == std::string::npos ? 0 : slash + 1);
 
     struct stat old {};
-    const bool replacing = stat(target.c_str(), &old) == 0;
+    const bool replacing = lstat(fileName.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     std::string temp;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         temp = (slash == std::string::npos ? std::string() : folder) + "." + base + ".tmp-" +
                std::to_string(getpid()) + "-" + std::to_string(counter++);
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // O_EXCL: a name that is taken, a planted link included, is passed over.
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
     }
     if (fd < 0) {
         const int error = errno;
-        return replacing ? overwriteInPlace(target, bytes) : error;
+        return replacing && (error == EACCES || error == EROFS) ? overwriteInPlace(fileName, bytes)
+                                                                : error;
     }
     platform::UniqueFd file(fd);
     int error = 0;
@@ -231,7 +291,7 @@ int replaceFile(const std::string& fileName, std::string_view bytes) {
     // Closing reports a delayed write error.
     if (error == 0 && close(file.release()) != 0)
         error = errno;
-    if (error == 0 && rename(temp.c_str(), target.c_str()) != 0)
+    if (error == 0 && rename(temp.c_str(), fileName.c_str()) != 0)
         error = errno;
     if (error != 0) {
         unlink(temp.c_str());

@@ -10,8 +10,9 @@
 using TBytes = std::vector<std::uint8_t>;
 
 // Text encodings of files. None: reading detects a byte-order mark and
-// otherwise takes UTF-8 when the bytes are valid UTF-8, else Windows-1251;
-// writing uses UTF-8. ANSI is Windows-1251; Unicode is UTF-16 little-endian.
+// otherwise decides line by line, UTF-8 for a line of valid UTF-8, else
+// Windows-1251; writing uses UTF-8. ANSI is Windows-1251; Unicode is UTF-16
+// little-endian.
 enum class TEncoding { None, ANSI, UTF8, Unicode, BigEndianUnicode };
 
 // Size of the file in bytes (links followed; a folder gives 0), -1 when there is none.
@@ -33,9 +34,11 @@ std::string ReadTextFile(const std::string& FileName, TEncoding Encoding = TEnco
 // and an existing file they go to its end. Otherwise the file is replaced as a
 // whole: the bytes go to a temporary file in the same folder, reach the disk,
 // and then take the file's place, so the old file stays as it was whenever the
-// write fails. Where no temporary file can be made beside it (a folder that may
-// not be written), an existing file is overwritten in place. The folder is not
-// created. True when everything was written.
+// write fails. A symbolic link at FileName is replaced by the file, never
+// written through. Only in a folder that may not be written (read-only) is an
+// existing regular file of this user overwritten in place, the old content put
+// back when the new one cannot be written whole. The folder is not created.
+// True when everything was written.
 bool WriteToFile(const std::string& FileName, const void* Buffer, std::int32_t Size, bool Append,
                  bool AddCRLF);
 

@@ -8,6 +8,8 @@
 #include "platform/ModulePath.h"
 
 #include <QApplication>
+#include <exception>
+#include <memory>
 
 int main(int argc, char** argv) {
     platform::UniqueFd Signals = platform::BlockEndSignals();
@@ -18,7 +20,15 @@ int main(int argc, char** argv) {
 
     // A second Keymox of this folder would end the first one's keying server
     // and take its channel: the running one is left working.
-    const auto Claim = TKeymoxsvcLink::ClaimKeymoxsvc(platform::ModuleFolder());
+    std::unique_ptr<platform::NamedMutex> Claim;
+    try {
+        Claim = TKeymoxsvcLink::ClaimKeymoxsvc(platform::ModuleFolder());
+    } catch (const std::exception& Error) {
+        // A file that is not ours at one of Keymox's own names, or an unsafe
+        // runtime folder: nothing is started.
+        platform::MessageBox(Error.what(), "Error!", platform::MB_ICONERROR);
+        return 1;
+    }
     if (!Claim) {
         platform::MessageBox("Another copy of Keymox is running from " + platform::ModuleFolder() +
                                  "!",

@@ -7,9 +7,11 @@
 #include "Utils/Utils_Run.h"
 #include "platform/Codec1251.h"
 #include "platform/MessageBox.h"
+#include "platform/RuntimeDir.h"
 
 #include <csignal>
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -18,6 +20,13 @@ constexpr unsigned kErrorFlags = platform::MB_ICONERROR;
 
 std::string fullPath(const std::string& folder, const std::string& fileName) {
     return folder + fileName;
+}
+
+// One of the program's own objects is taken by a file that is not ours (a
+// link, a FIFO, another user's file): Keymoxd's words for the same case.
+std::string refusedMessage(const std::string& what, const std::string& object) {
+    return what + " cannot be opened: the file of " + object + " in " + platform::RuntimeDir() +
+           " is not a file of ours. Remove it and start again.";
 }
 
 } // namespace
@@ -31,10 +40,14 @@ TKeymoxsvcLink::~TKeymoxsvcLink() = default;
 std::unique_ptr<platform::NamedMutex> TKeymoxsvcLink::ClaimKeymoxsvc(const std::string& Folder) {
     const std::string id = ChannelIDFromPath(fullPath(Folder, KeymoxsvcFileName));
     auto claim = std::make_unique<platform::NamedMutex>(id + ".KeymoxMutex");
-    // A claim that cannot be made at all (no runtime folder) stops nothing:
-    // the channel would fail the same way and say so.
-    if (claim->valid() && claim->alreadyExisted())
+    if (!claim->valid())
+        throw std::runtime_error(refusedMessage("The single-instance lock", id + ".KeymoxMutex"));
+    if (claim->alreadyExisted())
         return nullptr;
+    // Checked before anything starts: without its channel the program would
+    // run deaf to its keying server.
+    if (const std::string refused = TIPCServerMox::RefusedObjectAt(id); !refused.empty())
+        throw std::runtime_error(refusedMessage("The command channel", refused));
     return claim;
 }
 
@@ -65,6 +78,17 @@ bool TKeymoxsvcLink::ConnectToExternalProgram(const std::string& FileName, const
             FProcess = std::move(process);
     }
     auto server = TIPCServerMox::Create(FID);
+    if (!server->Usable()) {
+        // Keymoxd would have nobody to talk to: it is ended, and no end is kept.
+        FQuitSent = true;
+        if (FProcess.valid() && !FProcess.ended()) {
+            int error = 0; // a server that has gone meanwhile needs no signal
+            FProcess.sendSignal(SIGTERM, error);
+        }
+        platform::MessageBox(refusedMessage("The command channel", server->RefusedObject()),
+                             "Error!", kErrorFlags);
+        return false;
+    }
     const std::lock_guard lock(FLock);
     FIPCServer = std::move(server);
     return true;

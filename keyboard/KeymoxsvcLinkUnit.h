@@ -44,14 +44,19 @@ public:
 
     // Claims the keying server of Folder for this process: nothing when another
     // keyboard program already runs with that server (it must be left alone).
-    // The claim lasts as long as the returned object.
+    // The claim lasts as long as the returned object. Throws std::runtime_error
+    // with a message for the operator when the claim's lock or an object of the
+    // channel's server end is taken by a file that is not ours, or when the
+    // runtime folder is unsafe.
     static std::unique_ptr<platform::NamedMutex> ClaimKeymoxsvc(const std::string& Folder);
 
     // FileName (a name in the link's folder): the channel ID is derived from
     // its full path. Unless DebugMode: ends any process running exactly that
     // path and starts it with Param; when the start fails, "Unable to run " +
     // path under "Error!" and no channel end (false). Then creates the server
-    // end of the channel. In DebugMode the caller starts the server itself.
+    // end of the channel; when one of its objects is taken by a file that is
+    // not ours, that is said, the server just started is ended and no end is
+    // kept (false). In DebugMode the caller starts the server itself.
     bool ConnectToExternalProgram(const std::string& FileName, const std::string& Param,
                                   bool DebugMode);
     // Starts Keymoxd (ConnectToExternalProgram) and opens or creates the

@@ -3,8 +3,14 @@
 #include "tests/support/MessageLog.h"
 #include "tests/support/TempFolder.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,7 +57,9 @@ TEST(Files, ReadsTextInItsEncoding) {
          TEncoding::None, "A"},
         {bytes("\xFF\xFE"
                "=\xD8\x00\xDE"),
-         TEncoding::None, "\xF0\x9F\x98\x80"},         // a surrogate pair
+         TEncoding::None, "\xF0\x9F\x98\x80"}, // a surrogate pair
+        // Decided line by line: a stray byte keeps the UTF-8 lines UTF-8.
+        {"Пр\r\n\xCF\xF0\x98\rДа\nok\xCF", TEncoding::None, "Пр\r\nПр\rДа\nokП"},
         {"\xEF\xBB\xBF\xCF", TEncoding::ANSI, "п»їП"}, // ANSI has no mark to skip
         {"\xEF\xBB\xBFok", TEncoding::UTF8, "ok"},
         {"\xCF", TEncoding::UTF8, "\xEF\xBF\xBD"}, // malformed UTF-8 becomes U+FFFD
@@ -104,49 +112,237 @@ TEST(Files, WritesReplaceOrAppend) {
     EXPECT_TRUE(log.shown.empty());
 }
 
-TEST(Files, ReplacingKeepsModeAndLinks) {
-    TempFolder dir;
-    const std::string real = dir / "real";
-    const std::string link = dir / "link";
-    writeBytes(real, "old");
-    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
-    std::filesystem::create_symlink(real, link);
-    EXPECT_TRUE(WriteToFile(link, "new", 3, false, false));
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(readBytes(real), "new");
-    struct stat st {};
-    ASSERT_EQ(stat(real.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                            std::filesystem::directory_iterator()),
-              2); // no temporary file left
+int countEntries(const std::filesystem::path& dir) {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator(dir),
+                                          std::filesystem::directory_iterator()));
 }
 
-TEST(Files, AFileInAFolderThatCannotBeWrittenIsOverwrittenInPlace) {
+TEST(Files, ReplacingKeepsTheModeAndNeverWritesThroughALink) {
     TempFolder dir;
     const std::string file = dir / "Keymox.ini";
-    writeBytes(file, "old settings, longer than the new ones");
-    // A writer who may write the file but not its folder. Root may write any
-    // folder, so there the writer is another user.
-    const bool root = geteuid() == 0;
-    if (root) {
-        ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
-    }
-    ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+    writeBytes(file, "old");
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    EXPECT_TRUE(WriteToFile(file, "new", 3, false, false));
+    EXPECT_EQ(readBytes(file), "new");
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(countEntries(dir.path()), 1) << "no temporary file left";
+
+    // Someone else's link at the name, to the operator's private file: the
+    // save replaces the link and leaves the private file alone.
+    const std::string secret = dir / "secret";
+    writeBytes(secret, "private");
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink(secret, file);
+    EXPECT_TRUE(WriteToFile(file, "settings", 8, false, false));
+    EXPECT_FALSE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(readBytes(file), "settings");
+    EXPECT_EQ(readBytes(secret), "private");
+
+    // Links planted at the names the temporary file takes are passed over too.
     const pid_t child = fork();
     if (child == 0) {
-        if (root && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(2);
-        _exit(WriteToFile(file, "new", 3, false, false) ? 0 : 1);
+        for (int k = 0; k < 1000; ++k)
+            if (symlink(secret.c_str(), (dir / (".Keymox.ini.tmp-" + std::to_string(getpid()) +
+                                                "-" + std::to_string(k)))
+                                            .c_str()) != 0)
+                _exit(2);
+        MessageLog log;
+        _exit(WriteToFile(file, "again", 5, false, false) ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    chmod(dir.path().c_str(), 0700);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(readBytes(file), "new");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                            std::filesystem::directory_iterator()),
-              1);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << status;
+    EXPECT_EQ(readBytes(secret), "private");
+    EXPECT_EQ(readBytes(file), WEXITSTATUS(status) == 0 ? "again" : "settings");
+    EXPECT_FALSE(std::filesystem::is_symlink(file));
+}
+
+// Runs WriteToFile(file, bytes) in a child process as the user writer, with
+// writes past sizeLimit failing (a disk that fills up part-way). 0 saved,
+// 1 failed and said so, anything else a fault of the test or the save.
+int saveAs(uid_t writer, const std::string& file, const std::string& bytes,
+           rlim_t sizeLimit = RLIM_INFINITY) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (writer != geteuid() && (setgid(writer) != 0 || setuid(writer) != 0))
+            _exit(2);
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{sizeLimit, sizeLimit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(2);
+        MessageLog log;
+        const bool saved =
+            WriteToFile(file, bytes.data(), static_cast<std::int32_t>(bytes.size()), false, false);
+        _exit(saved ? 0 : log.shown.size() == 1 ? 1 : 3);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Root may write any folder: there the writer is another user.
+constexpr uid_t kOtherUser = 65534;
+uid_t writerUid() {
+    return geteuid() == 0 ? kOtherUser : geteuid();
+}
+
+TEST(Files, AReadOnlyFolderIsSavedInPlaceOnlyIntoTheWritersOwnRegularFile) {
+    const std::string old = "old settings, longer than the new ones";
+    const bool root = geteuid() == 0;
+    const uid_t writer = writerUid();
+    enum class Plant { Nothing, Missing, Link, OtherOwner };
+    const struct {
+        const char* what;
+        Plant plant;
+        std::string bytes;
+        rlim_t sizeLimit;
+        bool saved;
+    } cases[] = {
+        {"a shorter file", Plant::Nothing, "new", RLIM_INFINITY, true},
+        {"a longer file", Plant::Nothing, old + old, RLIM_INFINITY, true},
+        {"a write that fails part-way", Plant::Nothing, old + old, old.size() + 5, false},
+        {"no file", Plant::Missing, "new", RLIM_INFINITY, false},
+        {"a link to the writer's file", Plant::Link, "new", RLIM_INFINITY, false},
+        {"another user's file", Plant::OtherOwner, "new", RLIM_INFINITY, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.plant == Plant::OtherOwner && !root) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": giving a file away needs root\n";
+            continue;
+        }
+        TempFolder dir;
+        const std::string file = dir / "Keymox.ini";
+        const std::string target = dir / "target";
+        writeBytes(target, old);
+        ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+        if (c.plant == Plant::Link)
+            std::filesystem::create_symlink(target, file);
+        else if (c.plant != Plant::Missing)
+            writeBytes(file, old);
+        const uid_t owner = c.plant == Plant::OtherOwner ? writer - 1 : writer;
+        for (const std::string& name : {file, target}) {
+            if (root && std::filesystem::exists(std::filesystem::symlink_status(name))) {
+                ASSERT_EQ(lchown(name.c_str(), owner, owner), 0);
+            }
+        }
+        if (c.plant == Plant::OtherOwner) {
+            ASSERT_EQ(chmod(file.c_str(), 0666), 0) << "the writer may write it";
+        }
+        ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+        const int result = saveAs(writer, file, c.bytes, c.sizeLimit);
+        chmod(dir.path().c_str(), 0700);
+        EXPECT_EQ(result, c.saved ? 0 : 1);
+        EXPECT_EQ(readBytes(target), old) << "nothing is written through a link";
+        if (c.plant == Plant::Link) {
+            EXPECT_TRUE(std::filesystem::is_symlink(file));
+        } else if (c.plant != Plant::Missing) {
+            EXPECT_EQ(readBytes(file), c.saved ? c.bytes : old);
+        }
+        EXPECT_EQ(countEntries(dir.path()), c.plant == Plant::Missing ? 1 : 2);
+    }
+}
+
+// A tmpfs of a few pages and inodes mounted for one test (root only), and
+// filled up to its last block or inode.
+class SmallFileSystem {
+public:
+    SmallFileSystem() {
+        if (geteuid() != 0) {
+            reason_ = "mounting a file system needs root";
+            return;
+        }
+        // The writer, another user, must reach the mount point.
+        chmod(mountPoint_.path().c_str(), 0711);
+        if (mount("keymox-test", mountPoint_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                  "size=64k,nr_inodes=32,mode=0755") != 0)
+            reason_ = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+    }
+    ~SmallFileSystem() {
+        if (reason_.empty())
+            umount2(mountPoint_.path().c_str(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    // Empty when the file system is there, else why not.
+    const std::string& reason() const { return reason_; }
+    std::string operator/(const std::string& name) const { return mountPoint_ / name; }
+
+    // Takes every inode left.
+    void fillInodes() {
+        for (int n = 0;; ++n) {
+            const int fd = open((*this / ("inode" + std::to_string(n))).c_str(),
+                                O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+            if (fd < 0)
+                return;
+            close(fd);
+        }
+    }
+    // Takes every block left, in a file made while an inode was still free.
+    void fillBlocks(int fd) {
+        const std::string page(4096, 'x');
+        while (write(fd, page.data(), page.size()) > 0) {
+        }
+        close(fd);
+    }
+
+private:
+    TempFolder mountPoint_;
+    std::string reason_;
+};
+
+TEST(Files, ASaveOnAFullFileSystemLeavesTheOldFileOrTheNewOne) {
+    // The settings file of the report: 3,913 bytes of macros.
+    std::string old;
+    for (int n = 0; old.size() < 3913; ++n)
+        old += "F" + std::to_string(n % 12 + 1) + "_Macro_" + std::to_string(n) + "=CQ CQ TEST\r\n";
+    old.resize(3913);
+    const std::string longer = old + "F12_Macro_Last=TU 73\r\n" + std::string(2000, 'k');
+    const std::string shorter = old.substr(0, 3000);
+    const struct {
+        const char* what;
+        bool blocksFull, inodesFull, readOnlyFolder;
+        const std::string& bytes;
+        bool saved;
+    } cases[] = {
+        {"blocks full", true, false, false, longer, false},
+        {"inodes full", false, true, false, longer, false},
+        {"blocks and inodes full", true, true, false, longer, false},
+        {"blocks and inodes full, a shorter file", true, true, false, shorter, false},
+        {"read-only folder, all full, a longer file", true, true, true, longer, false},
+        {"read-only folder, all full, a shorter file", true, true, true, shorter, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallFileSystem fs;
+        if (!fs.reason().empty())
+            GTEST_SKIP() << fs.reason();
+        const std::string folder = fs / "station";
+        const std::string file = folder + "/Keymox.ini";
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        writeBytes(file, old);
+        ASSERT_EQ(chown(folder.c_str(), kOtherUser, kOtherUser), 0);
+        ASSERT_EQ(chown(file.c_str(), kOtherUser, kOtherUser), 0);
+        const int filler = open((fs / "filler").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(filler, 0);
+        if (c.inodesFull)
+            fs.fillInodes();
+        if (c.blocksFull)
+            fs.fillBlocks(filler);
+        else
+            close(filler);
+        if (c.readOnlyFolder) {
+            ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+        }
+        EXPECT_EQ(saveAs(kOtherUser, file, c.bytes), c.saved ? 0 : 1);
+        EXPECT_EQ(readBytes(file), c.saved ? c.bytes : old);
+        EXPECT_EQ(countEntries(folder), 1) << "no temporary file left";
+    }
 }
 
 TEST(Files, WriteFailuresAreShown) {

@@ -6,6 +6,7 @@
 #include "platform/RegisteredMessage.h"
 #include "platform/RuntimeDir.h"
 #include "platform/ThreadQueue.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestSupport.h"
 
 #include <condition_variable>
@@ -154,6 +155,34 @@ TEST(Channel, ClientWithoutServerReportsAndLeavesNothingBehind) {
     EXPECT_EQ(client->WriteThreadID(), 0u);
     EXPECT_EQ(boxes.waitFor(1), std::vector<std::string>{"Error " + name + "|WriteThreadID = 0!"});
     EXPECT_FALSE(std::filesystem::exists(threadIdMapFile(name)));
+}
+
+TEST(Channel, AServerEndNamesTheFirstOfItsObjectsTakenByAFileNotOurs) {
+    const std::string target = std::filesystem::temp_directory_path() / UniqueName("target");
+    writeBytes(target, "keep me");
+    const struct {
+        const char* file;
+        const char* object;
+    } cases[] = {
+        {"mtx.%.MoxMutexRead", ".MoxMutexRead"},
+        {"map.%.MoxWriteMapFile", ".MoxWriteMapFile"},
+        {"map.%.MoxThreadIDMapFile", ".MoxThreadIDMapFile"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.object);
+        const std::string name = UniqueName("planted");
+        std::string file = c.file;
+        file.replace(file.find('%'), 1, ObjectFileName(name));
+        ASSERT_EQ(::symlink(target.c_str(), (RuntimeDir() + file).c_str()), 0);
+        EXPECT_EQ(TIPCServerMox::RefusedObjectAt(name), name + c.object);
+        const auto server = TIPCServerMox::Create(name);
+        EXPECT_FALSE(server->Usable());
+        EXPECT_EQ(server->RefusedObject(), name + c.object);
+        std::filesystem::remove(RuntimeDir() + file);
+        EXPECT_EQ(TIPCServerMox::RefusedObjectAt(name), "");
+    }
+    EXPECT_EQ(readBytes(target), "keep me") << "nothing was written through a link";
+    std::filesystem::remove(target);
 }
 
 TEST(WriteString, NeverPassesTheMappingAndDropsTextWhole) {

@@ -137,6 +137,9 @@ TEST_F(LoadLanguageTest, TranslatesCaptionsAndHintsFromEveryEncoding) {
     std::string utf16Bytes = "\xFF\xFE";
     for (const char16_t unit : utf16)
         utf16Bytes += {char(unit & 0xFF), char(unit >> 8)};
+    std::string mixed = lines;
+    const std::string ports = "Ports=Порты";
+    mixed.replace(mixed.find(ports), ports.size(), platform::utf8ToCp1251(ports));
     const struct {
         const char* name;
         std::string bytes;
@@ -144,6 +147,7 @@ TEST_F(LoadLanguageTest, TranslatesCaptionsAndHintsFromEveryEncoding) {
         {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + lines},
         {"UTF-8, LF only", QString::fromStdString(lines).remove(u'\r').toStdString()},
         {"Windows-1251", platform::utf8ToCp1251(lines)},
+        {"UTF-8 with one line in Windows-1251", mixed},
         {"UTF-16 with a byte-order mark", utf16Bytes},
     };
     for (const auto& file : files) {

@@ -108,6 +108,21 @@ TEST(MoxIniFile, ReadsByteOrderMarksAndOlderFilesAndWritesUtf8) {
     }
 }
 
+TEST(MoxIniFile, AStrayByteWithoutAMarkChangesOnlyItsOwnLine) {
+    TempFolder dir;
+    const std::string file = dir / "Keymox.ini";
+    // UTF-8 macros, and one line with a Windows-1251 number sign.
+    writeBytes(file, "[CWMacros]\r\nF1=CQ de Вася\r\nF2=QSO \xB9 5\r\nF3=Спасибо за QSO\r\n");
+    {
+        TMoxIniFile ini(QString::fromUtf8(file));
+        EXPECT_EQ(ini.ReadString(u"CWMacros"_s, u"F1"_s, {}), u"CQ de Вася"_s);
+        EXPECT_EQ(ini.ReadString(u"CWMacros"_s, u"F2"_s, {}), u"QSO № 5"_s);
+        EXPECT_EQ(ini.ReadString(u"CWMacros"_s, u"F3"_s, {}), u"Спасибо за QSO"_s);
+    }
+    EXPECT_EQ(bodyOf(file),
+              "\r\n[CWMacros]\r\nF1=CQ de Вася\r\nF2=QSO № 5\r\nF3=Спасибо за QSO\r\n");
+}
+
 TEST(MoxIniFile, MarksAFileAsUtf8OnlyWhenItHoldsMoreThanAscii) {
     for (const char* value : {"Привет", "plain"}) {
         SCOPED_TRACE(value);

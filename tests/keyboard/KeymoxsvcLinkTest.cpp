@@ -2,13 +2,18 @@
 // failure path and the claim that keeps a second keyboard program away.
 #include "keyboard/KeymoxsvcLinkUnit.h"
 
+#include "Utils/InterProcessCommunicationUnit.h"
+#include "platform/RuntimeDir.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <stdexcept>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -73,4 +78,50 @@ TEST(KeymoxsvcLinkTest, OnlyOneKeyboardProgramClaimsTheKeyingServerOfAFolder) {
     EXPECT_NE(TKeymoxsvcLink::ClaimKeymoxsvc(FolderOf(Other)), nullptr);
     First.reset();
     EXPECT_NE(TKeymoxsvcLink::ClaimKeymoxsvc(FolderOf(Folder)), nullptr);
+}
+
+TEST(KeymoxsvcLinkTest, AFileNotOursAtTheLockOrTheChannelIsRefusedWithAMessage) {
+    const struct {
+        const char* file;
+        std::string message;
+    } Cases[] = {
+        {"mtx.%.KeymoxMutex",
+         "The single-instance lock cannot be opened: the file of %.KeymoxMutex"},
+        {"map.%.MoxThreadIDMapFile",
+         "The command channel cannot be opened: the file of %.MoxThreadIDMapFile"},
+        {"mtx.%.MoxMutexWrite",
+         "The command channel cannot be opened: the file of %.MoxMutexWrite"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.file);
+        TempFolder Folder;
+        const std::string ID =
+            ChannelIDFromPath(FolderOf(Folder) + TKeymoxsvcLink::KeymoxsvcFileName);
+        const auto Named = [&](std::string Text) {
+            Text.replace(Text.find('%'), 1, ID);
+            return Text;
+        };
+        const std::string Planted = platform::RuntimeDir() + Named(C.file);
+        ASSERT_EQ(::mkfifo(Planted.c_str(), 0600), 0);
+        const std::string Message = Named(C.message) + " in " + platform::RuntimeDir() +
+                                    " is not a file of ours. Remove it and start again.";
+        try {
+            TKeymoxsvcLink::ClaimKeymoxsvc(FolderOf(Folder));
+            ADD_FAILURE() << "claimed";
+        } catch (const std::runtime_error& Error) {
+            EXPECT_EQ(Error.what(), Message);
+        }
+        // Planted once the claim was made: the link says so and keeps no end.
+        if (!Named(C.file).ends_with(".KeymoxMutex")) {
+            MessageLog Messages;
+            TKeymoxsvcLink Link(FolderOf(Folder));
+            EXPECT_FALSE(
+                Link.ConnectToExternalProgram(TKeymoxsvcLink::KeymoxsvcFileName, "", true));
+            EXPECT_EQ(Link.KeymoxsvcIPCServer(), nullptr);
+            ASSERT_EQ(Messages.shown.size(), 1u);
+            EXPECT_EQ(Messages.shown[0].text, Message);
+        }
+        ::unlink(Planted.c_str());
+        EXPECT_NE(TKeymoxsvcLink::ClaimKeymoxsvc(FolderOf(Folder)), nullptr);
+    }
 }
