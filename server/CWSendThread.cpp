@@ -55,6 +55,10 @@ bool CWBufferMailbox::WriteReady() {
     return buffer_ && buffer_->writeReady(CWBuffer::ServerWaitMs);
 }
 
+bool CWBufferMailbox::WriteReadyIfEmpty() {
+    return buffer_ && buffer_->writeReadyIfEmpty(CWBuffer::ServerWaitMs);
+}
+
 std::shared_ptr<TCWSendThread> CWSendThreadSlot::Get() const {
     std::lock_guard lock(lock_);
     return thread_;
@@ -407,5 +411,5 @@ bool StopCWSend(CWSendThreadSlot& slot, CWLine& line) {
 
 void StopCWSendAndReply(CWSendThreadSlot& slot, CWLine& line, CWMailbox& mailbox) {
     if (StopCWSend(slot, line))
-        mailbox.WriteReady();
+        mailbox.WriteReadyIfEmpty();
 }

@@ -62,6 +62,9 @@ public:
     virtual bool Clear() = 0;
     // Writes the ready reply "(R". False when skipped.
     virtual bool WriteReady() = 0;
+    // Writes the ready reply unless the buffer holds a chunk, which it never
+    // overwrites. False when skipped or a chunk is there.
+    virtual bool WriteReadyIfEmpty() = 0;
 };
 
 // The shared character buffer with the keying server's mutex waits. The
@@ -73,6 +76,7 @@ public:
     std::optional<std::string> Read() override;
     bool Clear() override;
     bool WriteReady() override;
+    bool WriteReadyIfEmpty() override;
 
 private:
     std::shared_ptr<CWBuffer> buffer_;
@@ -218,5 +222,6 @@ bool StopCWSend(CWSendThreadSlot& slot, CWLine& line);
 // The stop command: StopCWSend, then, once the thread has ended and the line
 // has been switched off, the ready reply "(R" in the mailbox. The keyboard
 // program takes that reply, read after it emptied the buffer and sent the
-// stop, as "the line is off".
+// stop, as "the line is off". A chunk written after that emptying (a new
+// transmission that did not wait) is left as it is.
 void StopCWSendAndReply(CWSendThreadSlot& slot, CWLine& line, CWMailbox& mailbox);

@@ -183,9 +183,11 @@ TEST_F(Keying, AStopThatComesWhileTheNextElementIsReadKeysNothingMore) {
 
 TEST_F(Keying, TheStopCommandRepliesOnceTheLineIsOff) {
     // With a keying thread: the reply comes after its end and the line's off.
+    // The keyboard side has nothing more to send (it empties the buffer
+    // before it sends the stop).
     std::thread stopper;
     bool onAtReply = true, endedAtReply = false;
-    keyboard = std::make_shared<ScriptedKeyboard>(clock, std::deque<std::string>{"T", "T", E});
+    keyboard = std::make_shared<ScriptedKeyboard>(clock, std::deque<std::string>{"T"});
     keyboard->onReady = [&] {
         onAtReply = line.IsOn();
         endedAtReply = slot.Get() == nullptr;

@@ -193,6 +193,12 @@ TEST_F(Interpreter, TheStopCommandRepliesInTheBufferOnceTheLineIsOff) {
     Run("CW_ON1\nSTOPCW1\n");
     EXPECT_FALSE(Pin2On(kLpt1));
     EXPECT_TRUE(CWMap->IsReadyToRx(CWBuffer::KeyboardWaitMs));
+
+    // A chunk written after the emptying (a transmission that did not wait
+    // for the reply) is never overwritten.
+    ASSERT_TRUE(CWMap->write("E", CWBuffer::KeyboardWaitMs));
+    Run("STOPCW1\n");
+    EXPECT_EQ(CWMap->read(CWBuffer::KeyboardWaitMs), std::optional<std::string>("E"));
 }
 
 TEST_F(Interpreter, StartsRetunesAndStopsKeying) {

@@ -186,6 +186,14 @@ public:
             onClear();
         return true;
     }
+    bool WriteReadyIfEmpty() override {
+        {
+            std::lock_guard lock(lock_);
+            if (!buffer.empty() && buffer != "(R")
+                return false;
+        }
+        return WriteReady();
+    }
     bool WriteReady() override {
         {
             std::lock_guard lock(lock_);
