@@ -33,6 +33,23 @@ bool CWBuffer::write(std::string_view text, std::uint32_t timeoutMs) {
     return true;
 }
 
+bool CWBuffer::writeReadyIfEmpty(std::uint32_t timeoutMs) {
+    if (!mapped())
+        return false;
+    platform::NamedMutexLock lock(mutex_, timeoutMs);
+    if (!lock.owned())
+        return false;
+    const std::size_t room = std::min(map_.size(), Size);
+    if (room <= ReadyReply.size())
+        return false;
+    const std::string_view held(map_.data(), ::strnlen(map_.data(), room));
+    if (held.empty()) {
+        std::memcpy(map_.data(), ReadyReply.data(), ReadyReply.size());
+        map_.data()[ReadyReply.size()] = '\0';
+    }
+    return held.empty() || held == ReadyReply;
+}
+
 bool CWBuffer::IsReadyToRx(std::uint32_t timeoutMs) {
     const auto text = read(timeoutMs);
     return text && *text == ReadyReply;

@@ -60,6 +60,10 @@ public:
     bool clear(std::uint32_t timeoutMs) { return write({}, timeoutMs); }
     // Writes the ready reply "(R".
     bool writeReady(std::uint32_t timeoutMs) { return write(ReadyReply, timeoutMs); }
+    // Writes the ready reply into an empty buffer; one holding the reply
+    // already stays as it is. A chunk is never overwritten: false then, and
+    // when the access was skipped.
+    bool writeReadyIfEmpty(std::uint32_t timeoutMs);
     // The buffer holds exactly the ready reply.
     bool IsReadyToRx(std::uint32_t timeoutMs);
 

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -110,7 +111,8 @@ UniqueFd connectTo(pid_t pid) {
 
 } // namespace
 
-HandleBroker::HandleBroker() : path_(brokerPath(::getpid())) {
+HandleBroker::HandleBroker(BeforeClose beforeClose)
+    : beforeClose_(std::move(beforeClose)), path_(brokerPath(::getpid())) {
     const sockaddr_un addr = addressOf(path_);
     listener_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!listener_ || !stop_.valid())
@@ -130,9 +132,32 @@ HandleBroker::~HandleBroker() {
     stop_.set();
     thread_.join();
     ::unlink(path_.c_str());
+    // Nothing is handed over or taken back any more; the hook runs unlocked,
+    // as it may ask what the broker holds.
+    std::vector<int> held;
+    {
+        std::lock_guard lock(lock_);
+        for (const auto& [fd, entry] : held_)
+            held.push_back(fd);
+    }
+    for (const int fd : held)
+        RunBeforeClose(fd);
     std::lock_guard lock(lock_);
-    for (const auto& [fd, held] : held_)
+    for (const auto& [fd, entry] : held_)
         ::close(fd);
+    held_.clear();
+}
+
+void HandleBroker::RunBeforeClose(int fd) const {
+    if (!beforeClose_)
+        return;
+    try {
+        beforeClose_(fd);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Handle broker: before closing %d: %s\n", fd, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "Handle broker: before closing %d: unknown exception\n", fd);
+    }
 }
 
 bool HandleBroker::Holds(int fd) const {
@@ -215,16 +240,26 @@ void HandleBroker::Handle(int connection) {
         }
         sendRecord(connection, Reply{fd}, -1);
     } else if (request.kind == kTakeBack) {
-        std::unique_lock lock(lock_);
-        if (held_.erase(request.fd) == 0) {
-            lock.unlock();
-            sendRecord(connection, Reply{-1}, -1);
-            return;
-        }
-        const UniqueFd fd(request.fd);
-        lock.unlock();
-        sendRecord(connection, Reply{request.fd}, fd.get());
+        TakeBack(connection, request.fd);
     }
+}
+
+void HandleBroker::TakeBack(int connection, int fd) {
+    // The owner stops using the descriptor first. Only this thread receives
+    // descriptors, so while the hook runs the number cannot come to stand for
+    // another one of ours; the owner may close it meanwhile, which the erase
+    // below finds.
+    if (Holds(fd))
+        RunBeforeClose(fd);
+    std::unique_lock lock(lock_);
+    if (held_.erase(fd) == 0) {
+        lock.unlock();
+        sendRecord(connection, Reply{-1}, -1);
+        return;
+    }
+    const UniqueFd held(fd);
+    lock.unlock();
+    sendRecord(connection, Reply{fd}, held.get());
 }
 
 int DuplicateHandleToProcess(pid_t pid, int fd, bool closeSource) {

@@ -11,12 +11,18 @@
 // it puts to use. Each peer may leave only a few unclaimed: a hand-over past
 // that cap first closes the peer's unclaimed ones, so no peer can fill the
 // process's descriptor table.
+//
+// Before the broker lets go of a descriptor that may be in use (one a peer
+// takes back, and each one still held when the broker ends) it calls its
+// owner's hook with the descriptor still open and held, so the owner can stop
+// using it and leave its lines off first.
 
 #include "platform/Event.h"
 #include "platform/UniqueFd.h"
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -27,9 +33,14 @@ namespace platform {
 
 class HandleBroker {
 public:
+    // Called on the broker's thread (or the destroying one) before a held
+    // descriptor is let go; not called for Close, which the owner asks for.
+    // It must not destroy the broker.
+    using BeforeClose = std::function<void(int fd)>;
+
     // Starts serving; throws std::runtime_error when the socket cannot be made.
-    HandleBroker();
-    // Stops serving and closes every descriptor still held.
+    explicit HandleBroker(BeforeClose beforeClose = {});
+    // Stops serving and closes every descriptor still held, each after the hook.
     ~HandleBroker();
     HandleBroker(const HandleBroker&) = delete;
     HandleBroker& operator=(const HandleBroker&) = delete;
@@ -48,7 +59,11 @@ public:
 private:
     void Serve();
     void Handle(int connection);
+    void TakeBack(int connection, int fd);
+    // Runs the owner's hook for fd; whatever it throws is reported here.
+    void RunBeforeClose(int fd) const;
 
+    const BeforeClose beforeClose_;
     std::string path_;
     UniqueFd listener_;
     Event stop_;

@@ -1,5 +1,7 @@
 #include "platform/Process.h"
 
+#include "platform/ModulePath.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -66,6 +68,18 @@ bool PidFd::waitEnded(int timeoutMs) const {
 bool PidFd::sendSignal(int sig, int& error) const {
     error = !fd_ ? EBADF : pidfdSendSignal(fd_.get(), sig) == 0 ? 0 : errno;
     return error == 0;
+}
+
+PidFd ParentRunning(const std::string& path) {
+    const pid_t parent = ::getppid();
+    PidFd fd(parent);
+    // Still our parent once the pidfd is open: then the pidfd and the checks
+    // below name the same process, whatever becomes of its id.
+    if (!fd.valid() || ::getppid() != parent)
+        return PidFd();
+    if (ProcessUid(parent) != ::getuid() || ProcessExePath(parent) != path)
+        return PidFd();
+    return fd;
 }
 
 std::vector<pid_t> ListProcesses() {

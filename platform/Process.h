@@ -36,6 +36,11 @@ private:
     pid_t pid_ = 0;
 };
 
+// A pidfd of the calling process's parent when the parent runs the program at
+// `path` (exact comparison with its /proc/<pid>/exe) under our own user; an
+// invalid one otherwise (another program or user, or the parent has gone).
+PidFd ParentRunning(const std::string& path);
+
 // Ids of the processes listed in /proc, ascending.
 std::vector<pid_t> ListProcesses();
 

@@ -55,6 +55,10 @@ bool CWBufferMailbox::WriteReady() {
     return buffer_ && buffer_->writeReady(CWBuffer::ServerWaitMs);
 }
 
+bool CWBufferMailbox::WriteReadyIfEmpty() {
+    return buffer_ && buffer_->writeReadyIfEmpty(CWBuffer::ServerWaitMs);
+}
+
 std::shared_ptr<TCWSendThread> CWSendThreadSlot::Get() const {
     std::lock_guard lock(lock_);
     return thread_;
@@ -90,19 +94,32 @@ TCWSendThread::TCWSendThread(CWSendThreadSlot& slot, CWLine& inCWData,
 void TCWSendThread::Execute() {
     platform::TimerSlackGuard slack;
     std::exception_ptr error;
+    bool endMark = false;
     try {
         if (CWData.BeginKeying())
-            Keying();
+            endMark = Keying();
     } catch (...) {
         error = std::current_exception();
     }
     // Every way out leaves the line off: end mark, stop, a failed rig
     // connection and an exception alike.
+    bool off = false;
     try {
         CWData.SetLevel(false);
+        off = true;
     } catch (...) {
         if (!error)
             error = std::current_exception();
+    }
+    // The ready reply tells the keyboard program that keying is over and the
+    // line is off, so it comes only once the line has been switched off.
+    if (endMark && off) {
+        try {
+            ReadyToRx();
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
     }
     try {
         CWData.EndKeying();
@@ -119,7 +136,7 @@ void TCWSendThread::DoTerminate() {
     TThread::DoTerminate();
 }
 
-void TCWSendThread::Keying() {
+bool TCWSendThread::Keying() {
     DecodeCharToTX.clear();
     UpDownSpeed = 0;
     NoSpace = false;
@@ -167,7 +184,7 @@ void TCWSendThread::Keying() {
             Gap();
             break;
         case CWBuffer::SilentDot:
-            CWSleep(FDotLength);
+            CWPause(FDotLength);
             Gap();
             break;
         case CWBuffer::JoinToggle:
@@ -175,7 +192,7 @@ void TCWSendThread::Keying() {
             Gap();
             break;
         case CWBuffer::WordPause:
-            CWSleep(FLetterDelay);
+            CWPause(FLetterDelay);
             break;
         case CWBuffer::SpeedUp:
             UpDownSpeed += 25;
@@ -189,12 +206,12 @@ void TCWSendThread::Keying() {
             SetSpeedFromMark();
             break;
         case CWBuffer::EndMark:
-            ReadyToRx();
-            return;
+            return true;
         default:
             break;
         }
     }
+    return false;
 }
 
 void TCWSendThread::ChangeSpeed() {
@@ -210,6 +227,11 @@ void TCWSendThread::ReadChar() {
     GetCharFromLog = Mailbox->Read().value_or(std::string());
     if (!GetCharFromLog.empty())
         RequestPending = true;
+    // The server's own reply, left from an earlier transmission or stop, is no
+    // text (the keyboard program never writes two characters to key in one
+    // chunk): nothing is keyed, and emptying it asks for the first chunk.
+    if (GetCharFromLog == CWBuffer::ReadyReply)
+        return;
     for (std::size_t i = 0; i < GetCharFromLog.size(); ++i) {
         const char c = GetCharFromLog[i];
         switch (c) {
@@ -255,6 +277,10 @@ void TCWSendThread::ReadyToRx() {
 }
 
 void TCWSendThread::KeyElement(std::int32_t ms) {
+    // Tested right before the switch: a stop that came while the element was
+    // being read is obeyed before anything is keyed.
+    if (Terminated())
+        return;
     SwitchLine(true);
     CWSleep(ms);
     SwitchLine(false);
@@ -270,10 +296,10 @@ void TCWSendThread::SwitchLine(bool on) {
 
 void TCWSendThread::Gap() {
     if (!DecodeCharToTX.empty() || NoSpace) {
-        CWSleep(FDashDotDelay); // inside a letter
+        CWPause(FDashDotDelay); // inside a letter
         return;
     }
-    CWSleep(FLetterDelay); // end of a letter: a pending command speed applies from here
+    CWPause(FLetterDelay); // end of a letter: a pending command speed applies from here
     const std::int32_t pending = NewCWSpeed.load();
     if (pending != CWSpeed) {
         CWSpeed = pending;
@@ -294,18 +320,41 @@ void TCWSendThread::SetSpeedFromMark() {
     ChangeSpeed();
 }
 
-void TCWSendThread::CWSleep(std::int32_t MSec) {
+std::optional<std::int64_t> TCWSendThread::NextDeadline(std::int32_t MSec) {
     // The interval starts at the switch just made, or now when there was none.
     const std::int64_t startNs = SwitchedAtNs ? *SwitchedAtNs : Clock.NowNs();
     SwitchedAtNs.reset();
     if (MSec <= 0)
-        return;
-    // Each sleep ends a fixed time after the previous deadline, not after
+        return std::nullopt;
+    // Each interval ends a fixed time after the previous deadline, not after
     // "now": the time spent switching the line never adds up. An interval
     // that starts late (a stall, a late wake-up) still gets its whole length.
     CatchUp(startNs);
     Deadline += MSec * NsPerMs;
-    Clock.SleepUntilNs(Deadline, true);
+    return Deadline;
+}
+
+void TCWSendThread::CWSleep(std::int32_t MSec) {
+    if (const auto deadline = NextDeadline(MSec))
+        Clock.SleepUntilNs(*deadline, true);
+}
+
+void TCWSendThread::CWPause(std::int32_t MSec) {
+    const auto deadline = NextDeadline(MSec);
+    if (!deadline)
+        return;
+    // Slices end a whole slice before the deadline at the latest, so a late
+    // wake-up from one never reaches into the next interval; the rest is the
+    // same precise wait as an element's.
+    const std::int64_t lastSliceEnd = *deadline - StopSliceNs;
+    while (!Terminated()) {
+        const std::int64_t now = Clock.NowNs();
+        if (now >= lastSliceEnd) {
+            Clock.SleepUntilNs(*deadline, true);
+            return;
+        }
+        Clock.SleepUntilNs(std::min(now + StopSliceNs, lastSliceEnd), false);
+    }
 }
 
 void TCWSendThread::IdleSleep() {
@@ -346,11 +395,21 @@ std::shared_ptr<TCWSendThread> StartCWSend(CWSendThreadSlot& slot, CWLine& line,
     });
 }
 
-void StopCWSend(CWSendThreadSlot& slot, CWLine& line) {
+bool StopCWSend(CWSendThreadSlot& slot, CWLine& line) {
     // The thread stays in its variable until it has really ended (it clears
     // the variable itself as it ends, also when it was stopped before it began),
     // so a start or a second stop meanwhile sees it.
-    if (std::shared_ptr<TCWSendThread> thread = slot.Get())
+    bool ended = true;
+    if (std::shared_ptr<TCWSendThread> thread = slot.Get()) {
+        const std::shared_ptr<TCWSendThread> held = thread;
         WaitTerminateThread(thread, platform::INFINITE);
+        ended = held->Finished();
+    }
     line.SetLevel(false);
+    return ended;
+}
+
+void StopCWSendAndReply(CWSendThreadSlot& slot, CWLine& line, CWMailbox& mailbox) {
+    if (StopCWSend(slot, line))
+        mailbox.WriteReadyIfEmpty();
 }

@@ -43,8 +43,9 @@ public:
     virtual ~CWClock() = default;
     virtual std::int64_t NowNs() = 0;
     // Returns once the clock has reached deadlineNs (at once when it has).
-    // A precise wait is for a line edge: it may spend its last moments
-    // spinning rather than trust the scheduler's wake-up; an idle poll never does.
+    // A precise wait is for the end of an interval: it may spend its last
+    // moments spinning rather than trust the scheduler's wake-up; a wait
+    // toward a later deadline (an idle poll, a slice of a gap) never does.
     virtual void SleepUntilNs(std::int64_t deadlineNs, bool precise) = 0;
 };
 
@@ -61,6 +62,9 @@ public:
     virtual bool Clear() = 0;
     // Writes the ready reply "(R". False when skipped.
     virtual bool WriteReady() = 0;
+    // Writes the ready reply unless the buffer holds a chunk, which it never
+    // overwrites. False when skipped or a chunk is there.
+    virtual bool WriteReadyIfEmpty() = 0;
 };
 
 // The shared character buffer with the keying server's mutex waits. The
@@ -72,6 +76,7 @@ public:
     std::optional<std::string> Read() override;
     bool Clear() override;
     bool WriteReady() override;
+    bool WriteReadyIfEmpty() override;
 
 private:
     std::shared_ptr<CWBuffer> buffer_;
@@ -119,9 +124,8 @@ public:
 
     // Bounds of what is keyed, whatever a command or an in-band mark asks for:
     // the effective speed (after marks and '<'/'>' steps) in characters per
-    // minute, and the ratios in dots. With them every element and gap lasts
-    // between 6 ms and 2 s, so a stop is carried out within one bounded
-    // element and its gap.
+    // minute, and the ratios in dots. With them every element lasts between
+    // 6 ms and 1 s, so a stop is carried out within one bounded element.
     static constexpr std::int32_t MinCWSpeed = 30;
     static constexpr std::int32_t MaxCWSpeed = 1000;
     static constexpr double MinDashLength = 3.0, MaxDashLength = 5.0;
@@ -135,6 +139,10 @@ public:
     // edge costs do not add up to drift.
     static constexpr std::int64_t LateToleranceNs = 50000;
 
+    // A stop ends a gap, a word pause or a silent dot within about this long:
+    // they are slept in slices toward their deadline, the last one precise.
+    static constexpr std::int64_t StopSliceNs = 5000000;
+
 protected:
     void Execute() override;
     // Clears the radio's variable however the thread ends, also when a stop
@@ -142,19 +150,29 @@ protected:
     void DoTerminate() override;
 
 private:
-    void Keying();
+    // Keys until the end mark (true) or a stop (false).
+    bool Keying();
     void ChangeSpeed();
     void ReadChar();
     void RequestNextChar();
     char GetDashDot();
     void ReadyToRx();
+    // An element: the line on for `ms`, then off. Once on, the element is
+    // completed whatever comes; after a stop the line is not switched on.
     void KeyElement(std::int32_t ms);
     // Switches the line; the interval that follows starts when the switch is
     // asked for, not when the port has carried it out.
     void SwitchLine(bool on);
     void Gap();
     void SetSpeedFromMark();
+    // An element's time with the line on: slept to its end whatever comes.
     void CWSleep(std::int32_t MSec);
+    // Time with the line off (a gap, a word pause, a silent dot): a stop ends
+    // it at once.
+    void CWPause(std::int32_t MSec);
+    // Starts an interval of MSec on the timeline; its deadline, or nothing
+    // for an interval of no length.
+    std::optional<std::int64_t> NextDeadline(std::int32_t MSec);
     // One millisecond of polling while there is nothing to key.
     void IdleSleep();
     // Starts a new timeline at `startNs` when that is later than the
@@ -195,6 +213,15 @@ std::shared_ptr<TCWSendThread> StartCWSend(CWSendThreadSlot& slot, CWLine& line,
                                            double LetterDelay, std::int32_t CWPriority,
                                            CWClock& clock = SystemCWClock());
 
-// Stops the radio's keying thread after its current element and gap and waits
-// for its end; with or without one, the line is off afterwards.
-void StopCWSend(CWSendThreadSlot& slot, CWLine& line);
+// Stops the radio's keying thread and waits for its end: an element being
+// keyed is completed, a gap is cut. With or without a thread the line is then
+// switched off. False when the wait for the thread ended without its end (the
+// waiting thread was told to quit).
+bool StopCWSend(CWSendThreadSlot& slot, CWLine& line);
+
+// The stop command: StopCWSend, then, once the thread has ended and the line
+// has been switched off, the ready reply "(R" in the mailbox. The keyboard
+// program takes that reply, read after it emptied the buffer and sent the
+// stop, as "the line is off". A chunk written after that emptying (a new
+// transmission that did not wait) is left as it is.
+void StopCWSendAndReply(CWSendThreadSlot& slot, CWLine& line, CWMailbox& mailbox);

@@ -12,7 +12,8 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-EndSignalWatcher::EndSignalWatcher(Handler handler) : handler_(std::move(handler)) {
+EndSignalWatcher::EndSignalWatcher(Handler handler, platform::PidFd starter)
+    : handler_(std::move(handler)), starter_(std::move(starter)) {
     signals_ = platform::BlockEndSignals();
     if (!signals_ || !stop_.valid()) {
         // Without the watcher the signals must still end the program.
@@ -34,9 +35,12 @@ EndSignalWatcher::~EndSignalWatcher() {
 void EndSignalWatcher::Watch() {
     try {
         bool pending = false; // a signal came that the handler could not act on yet
+        // A negative descriptor is left out of the poll: the starter once it has ended.
+        int starter = starter_.valid() ? starter_.fd() : -1;
         for (;;) {
-            pollfd fds[2] = {{stop_.handle(), POLLIN, 0}, {signals_.get(), POLLIN, 0}};
-            if (::poll(fds, 2, pending ? 10 : -1) < 0 && errno != EINTR)
+            pollfd fds[3] = {
+                {stop_.handle(), POLLIN, 0}, {signals_.get(), POLLIN, 0}, {starter, POLLIN, 0}};
+            if (::poll(fds, 3, pending ? 10 : -1) < 0 && errno != EINTR)
                 return;
             if (fds[0].revents != 0)
                 return;
@@ -44,6 +48,12 @@ void EndSignalWatcher::Watch() {
                 signalfd_siginfo info{};
                 while (::read(signals_.get(), &info, sizeof info) == sizeof info)
                     pending = true;
+            }
+            if (fds[2].revents != 0) {
+                std::fprintf(stderr, "Keymoxd: the Keymox that started it has ended: Keymoxd "
+                                     "ends with every line off\n");
+                starter = -1;
+                pending = true;
             }
             if (pending && handler_())
                 pending = false;

@@ -2,7 +2,9 @@
 
 #include "platform/MessageBox.h"
 #include "platform/ModulePath.h"
+#include "platform/Process.h"
 #include "platform/RuntimeDir.h"
+#include "platform/SerialPort.h"
 #include "platform/ThreadQueue.h"
 #include "server/EndSignals.h"
 #include "server/OmniRigUnit.h"
@@ -16,6 +18,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <typeinfo>
 #include <unistd.h>
 
@@ -78,10 +81,27 @@ void OpenCharBuffer(const std::string& ID) {
 // without it (no serial port can be set up then).
 void StartPortBroker() {
     try {
-        PortBroker = std::make_unique<HandleBroker>();
+        PortBroker = std::make_unique<HandleBroker>(&BeforePortClose);
     } catch (const std::exception& e) {
         MessageBox(std::string("Can not receive serial ports: ") + e.what(), "Keymoxsvc error!",
                    MB_OK);
+    }
+}
+
+// The radios' records of the serial descriptor fd forget it, each radio's
+// thread is told to stop and its line is switched off. fd is still held.
+void ForgetSerialPort(int fd) {
+    for (RadioState* radio : {&Radio1, &Radio2}) {
+        TCWPTTData& data = radio->Data;
+        std::lock_guard lock(data.Lock);
+        if (!IsSerial(data.PortType) || data.PortHandle != fd)
+            continue;
+        // A keying thread that still runs keys nothing once the record has
+        // forgotten the descriptor; it ends after its element.
+        if (const auto thread = radio->Thread.Get())
+            thread->Terminate();
+        SetPortLevel(data, false);
+        data.PortHandle = -1;
     }
 }
 
@@ -149,6 +169,19 @@ void SwitchPortLine(TCWPTTData& data, bool on) {
     if (IsSerial(data.PortType) && !(PortBroker && PortBroker->Holds(data.PortHandle)))
         return;
     SetPortLevel(data, on);
+}
+
+void BeforePortClose(int fd) {
+    ForgetSerialPort(fd);
+    if (KeyingClosed)
+        SetModemLines(fd, TIOCM_RTS | TIOCM_DTR, false);
+}
+
+void CloseSerialPort(int fd) {
+    if (!PortBroker || !PortBroker->Holds(fd))
+        return;
+    ForgetSerialPort(fd);
+    PortBroker->Close(fd);
 }
 
 void StartKeying(CWSendThreadSlot& slot, CWLine& line, std::int32_t CWSpeed, double DashLength,
@@ -286,13 +319,18 @@ private:
 int KeymoxdMain() {
     int exitCode = 0;
     // An end signal ends the message loop as "QUIT" does; it is posted once
-    // the main thread has its queue.
-    const EndSignalWatcher signals([] {
-        if (WorkThreadID.load() == 0)
-            return false;
-        RequestQuit();
-        return true;
-    });
+    // the main thread has its queue. So does the end of the Keymox that
+    // started this program (a kill or a crash leaves no "QUIT"): nothing else
+    // would switch the lines off then. Started any other way (by hand, by a
+    // test or the benchmark) the program watches no process.
+    const EndSignalWatcher signals(
+        [] {
+            if (WorkThreadID.load() == 0)
+                return false;
+            RequestQuit();
+            return true;
+        },
+        ParentRunning(ModuleFolder() + "Keymox"));
     {
         const ProcessEnd end(exitCode);
         try {

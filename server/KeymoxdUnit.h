@@ -64,6 +64,18 @@ extern CWSendThreadSlot& CWSendThread2;
 // for something else since) is never touched.
 void SwitchPortLine(TCWPTTData& data, bool on);
 
+// Before the serial descriptor fd, which the broker still holds, is let go:
+// every radio keyed through it is told to stop keying, has its line switched
+// off explicitly and forgets the descriptor, so no switch can reach it any
+// more. The broker's hook; at the end of the process (once CloseKeying ran)
+// both RTS and DTR of fd are switched off as well, for a port shared by keying
+// and PTT carries the keyboard program's PTT, which nobody else drops then.
+void BeforePortClose(int fd);
+// Closes a serial descriptor the broker holds, after BeforePortClose's
+// release of the radios keyed through it; nothing for a descriptor it does
+// not hold.
+void CloseSerialPort(int fd);
+
 // Starts keying for a radio unless it keys already, or keying has been closed
 // for the end of the process.
 void StartKeying(CWSendThreadSlot& slot, CWLine& line, std::int32_t CWSpeed, double DashLength,
@@ -95,7 +107,7 @@ void CloseRunFlag();
 // client end, the character buffer, and the commands queued before start-up.
 void Init();
 // Orderly end after the message loop: closes the channel, the buffer and the
-// port broker (with the ports it still holds).
+// port broker (with the ports it still holds, their lines switched off first).
 void DeInit();
 
 // The program block; returns the process's exit code.

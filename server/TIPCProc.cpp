@@ -43,14 +43,22 @@ template <class T> std::optional<T> Number(std::string_view text) {
     return ParseNumber<T>(text);
 }
 
-// Switches the radio's current line off and lets go of its port before the
-// record is described anew: a line that keys is never left on, and a serial
-// port that came through the broker goes back to it (unless the new
-// description names the same descriptor again).
-void LeavePort(TCWPTTData& data, int keepHandle) {
-    SwitchPortLine(data, false);
-    if (data.PortType == cwpttCOMPort && data.PortHandle != keepHandle && PortBroker)
-        PortBroker->Close(data.PortHandle);
+// Before the record is described anew or its port closed: the radio's keying
+// stops (an element being keyed is completed) and its line is switched off,
+// then a serial port that came through the broker goes back to it (unless the
+// new description names the same descriptor again). A line that keys is never
+// left on, nor a port closed under it.
+void LeavePort(const Radio& radio, int keepHandle) {
+    StopCWSend(radio.Thread, radio.Line);
+    int leaving = -1;
+    {
+        std::lock_guard lock(radio.Data.Lock);
+        SwitchPortLine(radio.Data, false);
+        if (radio.Data.PortType == cwpttCOMPort && radio.Data.PortHandle != keepHandle)
+            leaving = radio.Data.PortHandle;
+    }
+    if (leaving >= 0)
+        CloseSerialPort(leaving);
 }
 
 void SetupComPort(const std::vector<std::string>& f) {
@@ -62,9 +70,10 @@ void SetupComPort(const std::vector<std::string>& f) {
     int fd = static_cast<std::int32_t>(static_cast<std::uint32_t>(*handle));
     if (!PortBroker || !PortBroker->Claim(fd))
         fd = -1;
-    TCWPTTData& data = RadioOf(f[1]).Data;
+    const Radio radio = RadioOf(f[1]);
+    LeavePort(radio, fd);
+    TCWPTTData& data = radio.Data;
     std::lock_guard lock(data.Lock);
-    LeavePort(data, fd);
     ClearCWPTTData(data);
     data.PortHandle = fd;
     data.ControlPin = *pin;
@@ -76,9 +85,10 @@ void SetupOmniRig(const std::vector<std::string>& f) {
     const auto pin = Number<std::int32_t>(f[3]);
     if (!pin)
         return;
-    TCWPTTData& data = RadioOf(f[1]).Data;
+    const Radio radio = RadioOf(f[1]);
+    LeavePort(radio, -1);
+    TCWPTTData& data = radio.Data;
     std::lock_guard lock(data.Lock);
-    LeavePort(data, -1);
     ClearCWPTTData(data);
     data.PortType = f[2] == "1" ? cwpttOmniRig : cwpttOmniRig_v2;
     data.ControlPin = *pin;
@@ -88,9 +98,10 @@ void SetupLpt(const std::vector<std::string>& f) {
     const auto pin = Number<std::int32_t>(f[3]);
     if (!pin)
         return;
-    TCWPTTData& data = RadioOf(f[1]).Data;
+    const Radio radio = RadioOf(f[1]);
+    LeavePort(radio, -1);
+    TCWPTTData& data = radio.Data;
     std::lock_guard lock(data.Lock);
-    LeavePort(data, -1);
     ClearCWPTTData(data);
     data.PortName = f[2];
     data.ControlPin = *pin;
@@ -100,18 +111,16 @@ void SetupLpt(const std::vector<std::string>& f) {
 }
 
 void ClosePortOf(const std::vector<std::string>& f) {
-    TCWPTTData& data = RadioOf(f[1]).Data;
+    const Radio radio = RadioOf(f[1]);
+    // A serial descriptor is the broker's: it goes back there (a number it
+    // does not hold may belong to something else by now).
+    LeavePort(radio, -1);
+    TCWPTTData& data = radio.Data;
     std::lock_guard lock(data.Lock);
-    SwitchPortLine(data, false);
-    if (data.PortType == cwpttCOMPort) {
-        // A serial descriptor is the broker's: only it closes one (a number it
-        // does not hold may belong to something else by now).
-        if (PortBroker)
-            PortBroker->Close(data.PortHandle);
+    if (data.PortType == cwpttCOMPort)
         data.PortHandle = -1;
-    } else {
+    else
         ClosePort(data);
-    }
 }
 
 void StartCW(const Radio& radio, const std::string& line) {
@@ -200,9 +209,11 @@ bool ExecuteCommand(TIPCCustomMox& Sender, const std::string& Line) {
         StartCW(RadioOf("2"), Line);
     } else if (Line == "STOPCW1" || Line == "STOPCW2") {
         // Waits for the keying thread; commands arriving meanwhile stay queued
-        // and run after this batch, in the order written.
+        // and run after this batch, in the order written. The ready reply in
+        // the buffer then tells the keyboard program that the line is off.
         const Radio radio = RadioOf(Line == "STOPCW1" ? "1" : "2");
-        StopCWSend(radio.Thread, radio.Line);
+        CWBufferMailbox reply(CWMap);
+        StopCWSendAndReply(radio.Thread, radio.Line, reply);
     } else if (Line.starts_with("SETSPEED1#")) {
         SetSpeed(RadioOf("1"), Line);
     } else if (Line.starts_with("SETSPEED2#")) {

@@ -13,9 +13,14 @@
 //   STARTCW1#, STARTCW2#              fixed columns: speed 10-13, dash 14-17,
 //                                     element gap 18-21, letter gap 22-25 (dots x 100),
 //                                     thread priority from 26 on
-//   STOPCW1, STOPCW2                  stops keying after the current element
+//   STOPCW1, STOPCW2                  stops keying after the current element, then "(R"
 //   SETSPEED1#, SETSPEED2#            speed in columns 11-14, for a radio that keys
 //   CW_ON1, CW_ON2, CW_OFF1, CW_OFF2  switches the line by hand (tuning)
+//
+// STOPCW answers with the ready reply "(R" in the character buffer once the
+// keying has ended and the line has been switched off. The SETUP commands and
+// CLOSEPORT stop the radio's keying and switch its line off before the record
+// changes or a port is let go.
 
 #include "Utils/InterProcessCommunicationUnit.h"
 

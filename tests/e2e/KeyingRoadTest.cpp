@@ -9,10 +9,12 @@
 
 #include "Utils/CWBuffer.h"
 #include "Utils/KeymoxsvcLink.h"
+#include "platform/SerialPort.h"
 #include "platform/Timing.h"
 #include "tests/support/RecorderRun.h"
 
 #include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <thread>
@@ -36,6 +38,17 @@ void ExpectKeyed(const std::vector<Edge>& switches, const std::string& pattern) 
 // The RTS switching of one descriptor of one process in a recorder log.
 std::vector<Edge> RtsSwitches(const std::string& log, int pid, int fd) {
     return keymox_test::LineSwitches(keymox_test::ReadIoctlLog(log), TIOCM_RTS, pid, fd);
+}
+
+std::vector<Edge> DtrSwitches(const std::string& log, int pid, int fd) {
+    return keymox_test::LineSwitches(keymox_test::ReadIoctlLog(log), TIOCM_DTR, pid, fd);
+}
+
+// The last call on a line is an explicit off, made at or after `fromNs`.
+void ExpectLastCallOff(const std::vector<Edge>& switches, std::int64_t fromNs = 0) {
+    ASSERT_FALSE(switches.empty());
+    EXPECT_FALSE(switches.back().on) << "the last call is an explicit off";
+    EXPECT_GE(switches.back().ns, fromNs);
 }
 
 // Pin 17 of LPT1 in the in-memory driver's log: bit 3 of the control register,
@@ -193,7 +206,88 @@ TEST(KeyingRoad, EndingKeymoxdWhileItKeysOrTunesLeavesTheLineOff) {
         const std::vector<Edge> edges = LevelChanges(RtsSwitches(log, pid, port));
         ASSERT_FALSE(edges.empty());
         EXPECT_FALSE(edges.back().on);
+        // Both lines of the port it still held, before the port's close.
+        ExpectLastCallOff(RtsSwitches(log, pid, port));
+        ExpectLastCallOff(DtrSwitches(log, pid, port));
     }
+}
+
+TEST(KeyingRoad, APortTakenBackMidElementHasItsLineSwitchedOffBeforeItGoes) {
+    KeymoxdCopy copy;
+    const std::string log = copy.File("ioctl.log");
+    TKeymoxsvcLink keyboard(copy.Folder());
+    Load(keyboard);
+    const pid_t pid = copy.Start(UnderRecorder(log));
+    ASSERT_TRUE(Connected(keyboard));
+    Pty pty;
+    const int port = keyboard.Keymoxsvc_DuplicateHandle(pty.slave, false);
+    ASSERT_GE(port, 0);
+    keyboard.SendCommandToKeymoxsvc(TKeymoxsvcLink::SetupComPortCommand(1, port, 0));
+    keyboard.SendCommandToKeymoxsvc("STARTCW1#0030030001000300");
+    // The second chunk goes in as Keymoxd keys the first one's dash (600 ms).
+    ASSERT_TRUE(Feed(keyboard, {"T", "E"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::int64_t takenAt = platform::MonotonicNs();
+    EXPECT_TRUE(keyboard.Keymoxsvc_CloseDuplicateHandle(port));
+    const std::int64_t backAt = platform::MonotonicNs();
+    keyboard.SendCommandToKeymoxsvc("QUIT");
+    ASSERT_EQ(copy.WaitExit(pid), 0);
+
+    const std::vector<Edge> switches = RtsSwitches(log, pid, port);
+    const std::vector<Edge> edges = LevelChanges(switches);
+    ASSERT_GE(edges.size(), 2u);
+    EXPECT_TRUE(edges[edges.size() - 2].on && edges[edges.size() - 2].ns < takenAt)
+        << "the dash was being keyed when the port was taken back";
+    // Switched off while the broker gave the port back, which it closes after that.
+    ExpectLastCallOff(switches, takenAt);
+    EXPECT_LE(switches.back().ns, backAt);
+}
+
+TEST(KeyingRoad, WhenTheKeymoxThatStartedItDiesItSwitchesEveryLineOffAndEnds) {
+    KeymoxdCopy copy;
+    copy.AddFile(KEYMOX_STAND_IN, "Keymox");
+    const std::string log = copy.File("ioctl.log");
+    TKeymoxsvcLink keyboard(copy.Folder());
+    Load(keyboard);
+    std::vector<std::string> env = UnderRecorder(log);
+    env.push_back("KEYMOX_IOCTL_LOG_LIVE=1");
+    const pid_t keymox = copy.Start(env, "Keymox");
+    const platform::PidFd& keymoxd = copy.StartedBy(keymox);
+    ASSERT_TRUE(keymoxd.valid());
+    ASSERT_TRUE(Connected(keyboard));
+
+    // One port for keying (RTS) and PTT (DTR), as in the README's example.
+    // Keymox holds PTT on through its own descriptor; on a pseudo-terminal
+    // that call only stands for it, while the recorder in Keymoxd emulates the
+    // port's lines, which start on as on a real open.
+    Pty pty;
+    platform::SetModemLines(pty.slave, TIOCM_DTR, true);
+    const int port = keyboard.Keymoxsvc_DuplicateHandle(pty.slave, false);
+    ASSERT_GE(port, 0);
+    keyboard.SendCommandToKeymoxsvc(TKeymoxsvcLink::SetupComPortCommand(1, port, 0));
+    keyboard.SendCommandToKeymoxsvc("CW_ON1"); // Tune
+    ASSERT_TRUE(PollFor(kPatienceMs, [&] {
+        const auto rts = RtsSwitches(log, keymoxd.pid(), port);
+        return !rts.empty() && rts.back().on;
+    }));
+
+    ASSERT_EQ(::kill(keymox, SIGKILL), 0);
+    const std::int64_t killedAt = platform::MonotonicNs();
+    const bool ended = keymoxd.waitEnded(2000);
+    const double endedMs = (platform::MonotonicNs() - killedAt) / 1e6;
+    EXPECT_EQ(copy.WaitExit(keymox), 128 + SIGKILL);
+    ASSERT_TRUE(ended) << "it still runs";
+
+    const std::vector<Edge> rts = RtsSwitches(log, keymoxd.pid(), port);
+    const std::vector<Edge> dtr = DtrSwitches(log, keymoxd.pid(), port);
+    ExpectLastCallOff(rts, killedAt);
+    ExpectLastCallOff(dtr, killedAt);
+    if (!rts.empty() && !dtr.empty())
+        std::printf("Keymox killed: RTS off after %.1f ms, DTR off after %.1f ms, Keymoxd "
+                    "ended after %.1f ms\n",
+                    (rts.back().ns - killedAt) / 1e6, (dtr.back().ns - killedAt) / 1e6, endedMs);
+    EXPECT_NE(copy.Errors(0).find("Keymox that started it has ended"), std::string::npos)
+        << copy.Errors(0);
 }
 
 TEST(KeyingRoad, AHandOverWithoutAServerGivesNoPort) {

@@ -4,6 +4,7 @@
 
 #include "Utils/InterProcessCommunicationUnit.h"
 #include "Utils/Utils_Wait_Functions.h"
+#include "platform/Process.h"
 #include "tests/support/TestSupport.h"
 
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <map>
 #include <spawn.h>
 #include <sstream>
@@ -38,6 +40,11 @@ public:
         for (const auto& [pid, run] : running_) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
+        }
+        for (const platform::PidFd& started : started_) {
+            int error = 0;
+            if (started.valid() && started.sendSignal(SIGKILL, error))
+                started.waitEnded(static_cast<int>(kPatienceMs));
         }
         fs::remove_all(folder_);
     }
@@ -102,6 +109,19 @@ public:
 
     bool StillRunning(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
 
+    // The Keymoxd that a run of the Keymox stand-in started (the stand-in's
+    // first output line), held through a pidfd: it is no child of the test.
+    // Invalid when none was started; killed with the copy if it still runs.
+    const platform::PidFd& StartedBy(pid_t standIn) {
+        std::string out;
+        WaitForCondition(kPatienceMs, [&] {
+            out = Output(running_.at(standIn));
+            return out.find('\n') != std::string::npos;
+        });
+        started_.emplace_back(static_cast<pid_t>(std::atoi(out.c_str())));
+        return started_.back();
+    }
+
     void Kill(pid_t pid) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
@@ -128,6 +148,7 @@ private:
     fs::path folder_;
     int runs_ = 0;
     std::map<pid_t, int> running_;
+    std::list<platform::PidFd> started_;
 };
 
 // Waits until Keymoxd has connected to the keyboard side's channel end.

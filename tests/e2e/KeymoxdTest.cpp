@@ -238,3 +238,18 @@ TEST(Keymoxd, WhatAKilledCopyLeftBehindGoesAtTheNextStart) {
     EXPECT_TRUE(server->WriteString("QUIT\n"));
     EXPECT_EQ(copy.WaitExit(again), 0);
 }
+
+TEST(Keymoxd, StartedByAnotherProgramItOutlivesThatProgram) {
+    KeymoxdCopy copy;
+    copy.AddFile(KEYMOX_STAND_IN, "Launcher");
+    auto server = TIPCServerMox::Create(copy.ID());
+    const pid_t launcher = copy.Start({}, "Launcher");
+    const platform::PidFd& keymoxd = copy.StartedBy(launcher);
+    ASSERT_TRUE(keymoxd.valid());
+    ASSERT_TRUE(Connected(server));
+    copy.Kill(launcher);
+    EXPECT_FALSE(keymoxd.waitEnded(1000)) << "only the end of its Keymox ends it";
+    EXPECT_TRUE(server->WriteString("QUIT\n"));
+    EXPECT_TRUE(keymoxd.waitEnded(static_cast<int>(kPatienceMs)));
+    EXPECT_EQ(copy.Errors(0), "");
+}

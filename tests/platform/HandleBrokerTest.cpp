@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace platform;
 using namespace testsupport;
@@ -95,4 +98,49 @@ TEST(HandleBroker, APeerCannotFillTheTableWithUnclaimedDescriptors) {
     EXPECT_TRUE(broker.Holds(latest)) << "the latest hand-over is kept";
     EXPECT_TRUE(broker.Holds(claimed)) << "a descriptor in use is never closed to make room";
     EXPECT_FALSE(broker.Claim(file.get()));
+}
+
+TEST(HandleBroker, TheOwnersHookRunsBeforeADescriptorIsLetGo) {
+    // What the hook saw of each descriptor: still open, still held.
+    struct Seen {
+        int fd;
+        bool open, held;
+    };
+    std::mutex lock;
+    std::vector<Seen> seen;
+    HandleBroker* self = nullptr;
+    auto broker = std::make_unique<HandleBroker>([&](int fd) {
+        std::lock_guard guard(lock);
+        seen.push_back({fd, ::fcntl(fd, F_GETFD) != -1, self->Holds(fd)});
+    });
+    self = broker.get();
+    UniqueFd file(::open("/dev/null", O_RDWR | O_CLOEXEC));
+
+    // Taken back by the peer that handed it over.
+    Pipe handed;
+    const pid_t keyboard = Fork([&] {
+        UniqueFd mine(::open("/dev/null", O_RDWR | O_CLOEXEC));
+        const int remote = DuplicateHandleToProcess(::getppid(), mine.get(), false);
+        handed.sendValue(remote);
+        return CloseDuplicateHandle(::getppid(), remote) ? 0 : 1;
+    });
+    const int takenBack = handed.receiveValue<int>();
+    ASSERT_EQ(Join(keyboard), 0);
+    EXPECT_FALSE(broker->Holds(takenBack));
+
+    // Closed by the owner itself: no hook. Still held when the broker ends: the hook.
+    const int closed = DuplicateHandleToProcess(::getpid(), file.get(), false);
+    const int kept = DuplicateHandleToProcess(::getpid(), file.get(), false);
+    ASSERT_TRUE(broker->Close(closed));
+    broker.reset();
+    EXPECT_EQ(::fcntl(kept, F_GETFD), -1) << "closed after the hook";
+
+    std::lock_guard guard(lock);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].fd, takenBack);
+    EXPECT_EQ(seen[1].fd, kept);
+    for (const Seen& s : seen) {
+        EXPECT_TRUE(s.open) << s.fd;
+        EXPECT_TRUE(s.held) << s.fd;
+    }
 }

@@ -81,6 +81,7 @@ TEST(KeyingTiming, KeysLettersMarksAndMendedFaults) {
         {"speed mark 120 before A", {Speed("120") + "A", E}, 100, {}, "+50 -50 +150 -150"},
         {"speed mark 050 with '<' in force: 75", {"<", Speed("050") + "E", E}, 100, {}, "+80 -240"},
         {"a chunk without a table entry asks for more", {"\"", "E", E}, 100, {}, "-1 +60 -180"},
+        {"a ready reply left in the buffer is not keyed", {"(R", "E", E}, 100, {}, "-1 +60 -180"},
         {"a chunk ending in a speed mark asks for more",
          {"E", Speed("120"), "E", E},
          100,
@@ -121,29 +122,90 @@ TEST_F(Keying, AChunkWhoseRequestFailedIsNotKeyedAgain) {
     EXPECT_EQ(keyboard->buffer, "(R");
 }
 
-TEST_F(Keying, StopDuringADashReturnsAfterTheDashAndItsGap) {
-    std::thread stopper;
-    std::shared_ptr<TCWSendThread> keying;
-    bool finishedWhenStopped = false;
-    bool offWhenStopped = false;
-    clock.At(kStart + 90 * kMs, [&] {
-        keying = slot.Get();
-        stopper = std::thread([&] {
-            StopCWSend(slot, line);
-            finishedWhenStopped = keying->Finished();
-            offWhenStopped = !line.IsOn();
-        });
+// Stops the radio's keying from another thread, as the stop command does,
+// once the clock reaches `atNs`; `stop` is StopCWSend or StopCWSendAndReply.
+// The thread that stopped is joined by `stopper`.
+void StopAt(Radio& radio, std::int64_t atNs, std::thread& stopper,
+            std::function<void()> stop = {}) {
+    if (!stop)
+        stop = [&radio] { StopCWSend(radio.slot, radio.line); };
+    radio.clock.At(atNs, [&radio, &stopper, stop] {
+        const auto keying = radio.slot.Get();
+        stopper = std::thread(stop);
         while (!keying->Terminated())
             std::this_thread::yield();
     });
-    const auto thread = Start({"T", "T", "T", "T", E});
-    thread->WaitFor();
-    stopper.join();
-    EXPECT_EQ(line.Waveform(kStart, line.endAt), "+180 -180");
-    EXPECT_TRUE(finishedWhenStopped);
-    EXPECT_TRUE(offWhenStopped);
-    EXPECT_EQ(keyboard->replyAt, -1) << "a stopped thread does not answer";
+}
+
+TEST(KeyingStop, AnElementIsCompletedAndAnythingElseEndsAtOnce) {
+    // At 100 characters per minute: dot 60 ms, dash and letter gap 180 ms.
+    const struct {
+        const char* what;
+        std::deque<std::string> chunks;
+        double stopAt; // ms after the start
+        const char* elements;
+        double endsBy; // ms after the start, at the latest
+    } cases[] = {
+        {"in a dash: the dash is completed, its gap is not", {"T", "T", E}, 90, "+180", 180},
+        {"in an element gap", {"A", E}, 80, "+60", 80},
+        {"in a letter gap", {"T", "T", E}, 250, "+180", 250},
+        {"in a word pause", {"E", " ", "E", E}, 300, "+60", 300},
+        {"in a silent dot", {"_", "E", E}, 30, "", 30},
+        {"while polling an empty buffer", {}, 50, "", 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Radio radio;
+        std::thread stopper;
+        const std::int64_t stopAt = kStart + static_cast<std::int64_t>(c.stopAt * kMs);
+        StopAt(radio, stopAt, stopper);
+        radio.Start(c.chunks)->WaitFor();
+        stopper.join();
+        EXPECT_EQ(radio.line.Elements(), c.elements);
+        EXPECT_LE(radio.line.endAt,
+                  kStart + static_cast<std::int64_t>(c.endsBy * kMs) + TCWSendThread::StopSliceNs);
+        for (const RecordingLine::Switch& s : radio.line.switches)
+            EXPECT_FALSE(s.on && s.at >= stopAt) << "switched on after the stop";
+        EXPECT_EQ(radio.keyboard->replies, 0) << "a stopped thread does not answer";
+        radio.ExpectEndedCleanly();
+    }
+}
+
+TEST_F(Keying, AStopThatComesWhileTheNextElementIsReadKeysNothingMore) {
+    // The request for more, made just before the last element is keyed, is
+    // where a stop may slip in after the loop's own test.
+    keyboard = std::make_shared<ScriptedKeyboard>(clock, std::deque<std::string>{"E", "E", E});
+    keyboard->onClear = [] { platform::TThread::Current()->Terminate(); };
+    StartCWSend(slot, line, keyboard, 100, 3.0, 1.0, 3.0, 0, clock)->WaitFor();
+    EXPECT_EQ(line.Elements(), "");
     ExpectEndedCleanly();
+}
+
+TEST_F(Keying, TheStopCommandRepliesOnceTheLineIsOff) {
+    // With a keying thread: the reply comes after its end and the line's off.
+    // The keyboard side has nothing more to send (it empties the buffer
+    // before it sends the stop).
+    std::thread stopper;
+    bool onAtReply = true, endedAtReply = false;
+    keyboard = std::make_shared<ScriptedKeyboard>(clock, std::deque<std::string>{"T"});
+    keyboard->onReady = [&] {
+        onAtReply = line.IsOn();
+        endedAtReply = slot.Get() == nullptr;
+    };
+    StopAt(*this, kStart + 90 * kMs, stopper, [&] { StopCWSendAndReply(slot, line, *keyboard); });
+    StartCWSend(slot, line, keyboard, 100, 3.0, 1.0, 3.0, 0, clock)->WaitFor();
+    stopper.join();
+    EXPECT_EQ(keyboard->replies, 1);
+    EXPECT_FALSE(onAtReply);
+    EXPECT_TRUE(endedAtReply);
+    EXPECT_EQ(keyboard->buffer, "(R");
+
+    // Without one (the line on for tuning): the line goes off, then the reply.
+    line.SetLevel(true);
+    onAtReply = true;
+    StopCWSendAndReply(slot, line, *keyboard);
+    EXPECT_EQ(keyboard->replies, 2);
+    EXPECT_FALSE(onAtReply);
 }
 
 TEST_F(Keying, StopWithoutAThreadSwitchesTheLineOff) {
@@ -261,17 +323,12 @@ TEST(KeyingBounds, MalformedSpeedsAndRatiosKeepEveryIntervalBounded) {
 TEST_F(Keying, AStopAtSpeedZeroIsCarriedOutWithinOneBoundedElement) {
     std::thread stopper;
     constexpr std::int64_t kStopAt = kStart + 100 * kMs; // inside the first dash
-    clock.At(kStopAt, [&] {
-        const auto keying = slot.Get();
-        stopper = std::thread([&] { StopCWSend(slot, line); });
-        while (!keying->Terminated())
-            std::this_thread::yield();
-    });
+    StopAt(*this, kStopAt, stopper);
     const auto thread = Start({"T", "T", "T", "T", E}, 0, {99.99, 99.99, 99.99});
     thread->WaitFor();
     stopper.join();
-    EXPECT_LE(line.endAt - kStopAt, 3000 * kMs) << "a dash and a letter gap at most";
-    EXPECT_EQ(line.Waveform(kStart, line.endAt), "+1000 -2000");
+    EXPECT_LE(line.endAt - kStopAt, 1000 * kMs) << "the longest dash at most";
+    EXPECT_EQ(line.Waveform(kStart, line.endAt), "+1000");
     ExpectEndedCleanly();
 }
 

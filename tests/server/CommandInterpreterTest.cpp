@@ -165,7 +165,7 @@ TEST_F(Interpreter, SwitchesLinesByHandAndQuitEndsTheBatch) {
     EXPECT_EQ(message.message, WM_QUIT);
 }
 
-TEST_F(Interpreter, DescribingOrClosingAPortSwitchesItsLineOffFirst) {
+TEST_F(Interpreter, DescribingOrClosingAPortStopsKeyingAndSwitchesItsLineOffFirst) {
     const int held = Handed();
     const std::string commands[] = {
         "SETUPCOMPORT#1#" + std::to_string(held) + "#0",
@@ -175,11 +175,30 @@ TEST_F(Interpreter, DescribingOrClosingAPortSwitchesItsLineOffFirst) {
     };
     for (const std::string& command : commands) {
         SCOPED_TRACE(command);
-        Run("SETUPLPT#1#LPT1#2\nCW_ON1\n");
+        Run("SETUPLPT#1#LPT1#2\nCW_ON1\nSTARTCW1#0100030001000300\n");
         ASSERT_TRUE(Pin2On(kLpt1));
+        ASSERT_NE(CWSendThread1.Get(), nullptr);
         Run(command + "\n");
         EXPECT_FALSE(Pin2On(kLpt1));
+        EXPECT_EQ(CWSendThread1.Get(), nullptr) << "the keying has ended";
     }
+}
+
+TEST_F(Interpreter, TheStopCommandRepliesInTheBufferOnceTheLineIsOff) {
+    Run("SETUPLPT#1#LPT1#2\nCW_ON1\n");
+    ASSERT_TRUE(CWMap->clear(CWBuffer::KeyboardWaitMs));
+    Run("CW_OFF1\n");
+    EXPECT_EQ(CWMap->read(CWBuffer::KeyboardWaitMs), std::optional<std::string>(""))
+        << "a plain line-off is no stop";
+    Run("CW_ON1\nSTOPCW1\n");
+    EXPECT_FALSE(Pin2On(kLpt1));
+    EXPECT_TRUE(CWMap->IsReadyToRx(CWBuffer::KeyboardWaitMs));
+
+    // A chunk written after the emptying (a transmission that did not wait
+    // for the reply) is never overwritten.
+    ASSERT_TRUE(CWMap->write("E", CWBuffer::KeyboardWaitMs));
+    Run("STOPCW1\n");
+    EXPECT_EQ(CWMap->read(CWBuffer::KeyboardWaitMs), std::optional<std::string>("E"));
 }
 
 TEST_F(Interpreter, StartsRetunesAndStopsKeying) {

@@ -174,25 +174,46 @@ public:
         return buffer;
     }
     bool Clear() override {
-        std::lock_guard lock(lock_);
-        if (failClears > 0) {
-            --failClears; // the mutex wait timed out: the chunk stays
-            return false;
+        {
+            std::lock_guard lock(lock_);
+            if (failClears > 0) {
+                --failClears; // the mutex wait timed out: the chunk stays
+                return false;
+            }
+            NextChunk();
         }
-        NextChunk();
+        if (onClear)
+            onClear();
         return true;
     }
+    bool WriteReadyIfEmpty() override {
+        {
+            std::lock_guard lock(lock_);
+            if (!buffer.empty() && buffer != "(R")
+                return false;
+        }
+        return WriteReady();
+    }
     bool WriteReady() override {
-        std::lock_guard lock(lock_);
-        buffer = "(R";
-        replyAt = clock_.NowNs();
+        {
+            std::lock_guard lock(lock_);
+            buffer = "(R";
+            replyAt = clock_.NowNs();
+            ++replies;
+        }
+        if (onReady)
+            onReady();
         return true;
     }
 
     std::string buffer;
     int failClears = 0;
     int reads = 0;
+    int replies = 0;
     std::int64_t replyAt = -1;
+    // Run after each request for the next chunk and after each reply.
+    std::function<void()> onClear;
+    std::function<void()> onReady;
 
 private:
     void NextChunk() {
