@@ -47,7 +47,7 @@ void FillPortList(QComboBox& List, const QStringList& Found, const QString& Stor
     List.addItems(Found);
     if (!Stored.isEmpty() && !Found.contains(Stored))
         List.addItem(Stored);
-    List.setCurrentIndex(Stored.isEmpty() ? -1 : List.findText(Stored, Qt::MatchExactly));
+    List.setCurrentIndex(Stored.isEmpty() ? -1 : List.findText(Stored));
     List.setEditText(Stored);
     // The drop-down shows whole paths, however narrow the box.
     List.view()->setMinimumWidth(List.view()->sizeHintForColumn(0) + 2 * List.view()->frameWidth());

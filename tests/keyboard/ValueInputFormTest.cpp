@@ -55,6 +55,24 @@ TEST(ValueInput, EnterAcceptsTheEditedValueWhereverTheFocusIs) {
     }
 }
 
+// Typed and taken with Enter: the number typed, within the delay's bounds.
+TEST(ValueInput, TheDelayIsTheNumberTyped) {
+    const struct {
+        const char* typed;
+        double value;
+    } cases[] = {{"1e3", 1000}, {"5e2", 500}, {"-5", 0}, {"abc", 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        WhenShown([&](TValueInputForm& form) {
+            Retype(form, QString::fromLatin1(c.typed));
+            QTest::keyClick(form.ValueEdit, Qt::Key_Return);
+        });
+        double value = -1;
+        EXPECT_EQ(AskTxDelay(value), mrOk);
+        EXPECT_EQ(value, c.value);
+    }
+}
+
 TEST(ValueInput, EveryOtherWayOutGivesTheDefault) {
     const struct {
         const char* name;
@@ -92,8 +110,8 @@ TEST(ValueInput, ShowsCaptionInfoAndTheValueWithinItsBoundsAndStep) {
     });
     double value = -1;
     EXPECT_EQ(AskTxDelay(value), mrOk);
-    // A number beyond the maximum is not taken.
-    EXPECT_LE(value, 1000);
+    // A number beyond the maximum gives the maximum.
+    EXPECT_EQ(value, 1000);
 
     // A value with decimals keeps them.
     WhenShown([](TValueInputForm& form) {
