@@ -13,6 +13,9 @@
 
 namespace {
 
+// How much of a form stays on its screen at least, to be grabbed and moved.
+constexpr int kGrip = 20;
+
 constexpr unsigned kErrorFlags = platform::MB_ICONERROR | platform::MB_SYSTEMMODAL |
                                  platform::MB_SETFOREGROUND | platform::MB_TOPMOST;
 
@@ -126,41 +129,62 @@ void RestoreFormPos(QWidget& Form, const TMoxIniFile& Store, const TOnTopClick& 
                         ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
 
     const QString section = Form.objectName();
-    int left = Store.ReadInteger(section, QStringLiteral("Left"), 0, true);
-    int top = Store.ReadInteger(section, QStringLiteral("Top"), 0, true);
+    const int left = Store.ReadInteger(section, QStringLiteral("Left"), 0, true);
+    const int top = Store.ReadInteger(section, QStringLiteral("Top"), 0, true);
+    QSize size = Form.size();
     if (!HasFixedFrame(Form) && !SizesItself(Form)) {
-        const int width = Store.ReadInteger(section, QStringLiteral("Width"), Form.width(), true);
-        const int height =
-            Store.ReadInteger(section, QStringLiteral("Height"), Form.height(), true);
-        Form.resize(width, height);
+        size.setWidth(Store.ReadInteger(section, QStringLiteral("Width"), Form.width(), true));
+        size.setHeight(Store.ReadInteger(section, QStringLiteral("Height"), Form.height(), true));
     }
-
-    // A form left beyond the right or bottom edge of the only screen (one
-    // that has since become smaller, say) comes back onto it.
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    if (screens.size() == 1) {
-        const QRect screen = screens.front()->geometry();
-        const QSize frame = Form.frameGeometry().size();
-        if (left >= screen.width() - 20)
-            left = std::max(0, screen.width() - frame.width());
-        if (top >= screen.height() - 20)
-            top = std::max(0, screen.height() - frame.height());
-    }
-    // A form that would stand on no screen at all (saved off the left or top
-    // edge, or on a monitor since removed) could never be reached: it comes
-    // back onto the primary screen.
-    const QRect wanted(QPoint(left, top), Form.frameGeometry().size());
-    const bool visible = std::any_of(screens.begin(), screens.end(), [&](const QScreen* s) {
-        return s->geometry().intersects(wanted);
-    });
-    if (!visible && !screens.isEmpty()) {
-        const QRect primary = QGuiApplication::primaryScreen()->geometry();
-        left = std::max(primary.left(), std::min(left, primary.right() + 1 - wanted.width()));
-        top = std::max(primary.top(), std::min(top, primary.bottom() + 1 - wanted.height()));
-    }
-    Form.move(left, top);
+    const QRect place = UsablePlace(Form, QRect(QPoint(left, top), size));
+    Form.resize(place.size());
+    Form.move(place.topLeft());
 
     if (OnTopClick)
         if (QMenu* menu = MainPopupMenu(Form))
             InsertOnTopItem(Form, *menu, OnTopClick);
+}
+
+QRect UsablePlace(const QWidget& Form, const QRect& Wanted) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    // The screen the form stands on most, else (on none at all: saved on a
+    // monitor since removed, say) the primary one.
+    const QScreen* on = QGuiApplication::primaryScreen();
+    qint64 most = 0;
+    for (const QScreen* screen : screens) {
+        const QRect shared = screen->geometry().intersected(Wanted);
+        const qint64 area = qint64(shared.width()) * shared.height();
+        if (area > most) {
+            most = area;
+            on = screen;
+        }
+    }
+    if (on == nullptr)
+        return Wanted;
+    const QRect screen = on->geometry();
+
+    // A size that is no size at all keeps the designed one; any other is at
+    // least the form's minimum (its layout's minimum it gets when shown) and
+    // at most the screen.
+    QSize size = Wanted.size();
+    if (size.width() <= 0)
+        size.setWidth(Form.width());
+    if (size.height() <= 0)
+        size.setHeight(Form.height());
+    size = size.expandedTo(Form.minimumSize()).boundedTo(screen.size());
+
+    // At or beyond the right or bottom edge, so that too little of it shows
+    // to be grabbed: back against that edge. So far off the left edge that
+    // too little shows: back against it. Above the top edge, where its title
+    // bar could not be grabbed: down to the top.
+    int left = Wanted.left();
+    int top = Wanted.top();
+    if (left >= screen.right() + 1 - kGrip)
+        left = std::max(screen.left(), screen.right() + 1 - size.width());
+    if (top >= screen.bottom() + 1 - kGrip)
+        top = std::max(screen.top(), screen.bottom() + 1 - size.height());
+    if (left + size.width() < screen.left() + kGrip)
+        left = screen.left();
+    top = std::max(top, screen.top());
+    return {QPoint(left, top), size};
 }

@@ -19,6 +19,7 @@
 #include <functional>
 
 class QAction;
+class QRect;
 class QWidget;
 class TMoxIniFile;
 
@@ -46,8 +47,15 @@ void SaveFormPos(const QWidget& Form, TMoxIniFile& Store);
 
 // Brings the form to the normal window state, reads its position and size
 // back (the size only where SaveFormPos writes it and the form does not size
-// itself) and, on a desktop of one screen, moves a form past the right or
-// bottom edge back onto it. With OnTopClick and a popup menu named
-// "MainPopupMenu", inserts the item "OntopMenu" ("Stay on top") and a
-// separator at its top.
+// itself) and puts the form where it can be used (UsablePlace). With
+// OnTopClick and a popup menu named "MainPopupMenu", inserts the item
+// "OntopMenu" ("Stay on top") and a separator at its top.
 void RestoreFormPos(QWidget& Form, const TMoxIniFile& Store, const TOnTopClick& OnTopClick);
+
+// Where Form, wanted at Wanted (stored by hand, or on a screen since
+// changed), can be used: a size that is not positive gives the form's own
+// size; any other size is at least the form's minimum and at most the size of
+// the screen the form stands on most (the primary one when on none); at least
+// 20 pixels of the form stay on that screen across, and its top edge (the
+// title bar) on it.
+QRect UsablePlace(const QWidget& Form, const QRect& Wanted);

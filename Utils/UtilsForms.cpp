@@ -209,10 +209,24 @@ QStringList SerialPortNames(const QString& TtyClassFolder) {
     return names;
 }
 
+QStringList StableSerialPortNames(const QString& ByIdFolder) {
+    const QDir folder(ByIdFolder);
+    QStringList paths;
+    for (const QString& name :
+         folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString path = folder.absoluteFilePath(name);
+        // A link left behind by an adapter since unplugged leads nowhere.
+        if (QFileInfo::exists(path))
+            paths.append(path);
+    }
+    return paths;
+}
+
 void FillComPortList(QStringList& Strings, bool FromSystem) {
     Strings.clear();
     if (FromSystem) {
-        Strings = SerialPortNames(QStringLiteral("/sys/class/tty"));
+        Strings = SerialPortNames(QStringLiteral("/sys/class/tty")) +
+                  StableSerialPortNames(QStringLiteral("/dev/serial/by-id"));
         return;
     }
     for (int i = 0; i < 30; ++i)

@@ -43,9 +43,15 @@ void ToggleStayOnTop(QWidget& Form, QAction& Item);
 
 // Fills Strings with the serial ports of this machine (FromSystem): the
 // entries of /sys/class/tty that have a device driver, without the 8250-type
-// ports ("ttyS…") whose UART is unknown, in natural order. Without FromSystem
-// the fixed names "ttyS0" … "ttyS29".
+// ports ("ttyS…") whose UART is unknown, in natural order, then the stable
+// names of the adapters under /dev/serial/by-id as absolute paths (a name
+// that stays the same whichever ttyUSB number the adapter gets). Without
+// FromSystem the fixed names "ttyS0" … "ttyS29".
 void FillComPortList(QStringList& Strings, bool FromSystem);
 
 // The serial ports found under a tty class folder laid out like /sys/class/tty.
 QStringList SerialPortNames(const QString& TtyClassFolder);
+
+// The absolute paths of the links in a folder laid out like /dev/serial/by-id
+// that lead to a device, sorted by name.
+QStringList StableSerialPortNames(const QString& ByIdFolder);

@@ -181,6 +181,12 @@ void TCaptionPanelMox::HookWindows() {
     if (FForm == nullptr || FHooked)
         return;
     FHooked = true;
+    // What the form's layout makes its minimum, worked out first, tells the
+    // minimum the form set itself from the one its layout gave it.
+    if (QLayout* Layout = FForm->layout()) {
+        Layout->activate();
+        FLayoutMinimumSize = Layout->totalMinimumSize();
+    }
     FSavedMinimumSize = FForm->minimumSize();
     FForm->setMinimumSize(FSavedMinimumSize.expandedTo(QSize(kMinFormWidth, height())));
     FWndActivate = FForm->isActiveWindow();
@@ -194,8 +200,11 @@ void TCaptionPanelMox::UnhookWindows() {
     FDragOffset.reset();
     FPressPos.reset();
     if (QLayout* Layout = FForm->layout()) {
-        // The form's layout works out its minimum again.
-        FForm->setMinimumSize(0, 0);
+        // A minimum the form set itself comes back; where it had the layout's,
+        // the layout works it out again.
+        const auto Own = [](int Saved, int FromLayout) { return Saved == FromLayout ? 0 : Saved; };
+        FForm->setMinimumSize(Own(FSavedMinimumSize.width(), FLayoutMinimumSize.width()),
+                              Own(FSavedMinimumSize.height(), FLayoutMinimumSize.height()));
         Layout->activate();
     } else {
         FForm->setMinimumSize(FSavedMinimumSize);

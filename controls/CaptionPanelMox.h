@@ -296,6 +296,8 @@ private:
     Qt::WindowFlags FRemovedCaptionFlags;
     bool FCaptionHidden = false;
     QSize FSavedMinimumSize;
+    // The minimum the form's layout gave it when the panel took over.
+    QSize FLayoutMinimumSize;
     // A press on the panel that moves the form by hand, where the window
     // system cannot move it: the press point relative to the form.
     std::optional<QPoint> FDragOffset;

@@ -97,6 +97,9 @@ int CaptionFlags(TCaptionLayout Layout) {
 } // namespace
 
 TColorButtonMox::TColorButtonMox(QWidget* AOwner) : QPushButton(AOwner) {
+    // Like a toolbar button, a click never takes the keyboard focus from the
+    // control the operator types into; Tab still reaches the button.
+    setFocusPolicy(Qt::TabFocus);
     // The active-button state follows every focus move in the application.
     FFocusConnection = connect(qApp, &QApplication::focusChanged, this,
                                [this](QWidget*, QWidget*) { SetButtonStyle(IsActiveButton()); });
@@ -205,8 +208,8 @@ void TColorButtonMox::SetFont(const TFont& Value) {
 }
 
 void TColorButtonMox::SetTabStop(bool Value) {
-    // A button off the tab order still takes the focus when clicked.
-    setFocusPolicy(Value ? Qt::StrongFocus : Qt::ClickFocus);
+    // Clicks never give a button the focus, whether it is in the tab order or not.
+    setFocusPolicy(Value ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void TColorButtonMox::SetButtonStyle(bool ADefault) {

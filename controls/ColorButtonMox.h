@@ -3,7 +3,9 @@
 // face colour of its own for the normal, hovered and pressed looks, a sticky
 // pressed state (Down) shared in radio-like groups among its siblings, an
 // optional picture, a choice of caption placement, a 3D or a flat frame, an
-// optional focus frame, and a hook called after painting.
+// optional focus frame, and a hook called after painting. A click leaves the
+// keyboard focus where it was (typing goes on in the send window); only Tab
+// gives a button the focus.
 
 #include "Utils/Colors.h"
 #include "Utils/FontValue.h"

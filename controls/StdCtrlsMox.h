@@ -13,6 +13,14 @@
 #include <QSpinBox>
 #include <QString>
 
+// The two spin edits read a number as it was typed. Text stays in the box as
+// typed until the box takes it (Enter, or the focus leaving the box); then a
+// number beyond the bounds gives the nearest bound (a sign below the minimum
+// gives the minimum), and text that is no number, or a number finer than the
+// box's decimals, is refused: the box keeps its value. A key that would make
+// the number finer than the decimals is refused as it is typed. A click on the
+// arrows leaves the keyboard focus where it was; a click on the number takes it.
+
 // Spin edit of whole numbers.
 class TsSpinEdit : public QSpinBox, public TagHolder {
     Q_OBJECT
@@ -22,7 +30,10 @@ class TsSpinEdit : public QSpinBox, public TagHolder {
     Q_PROPERTY(int Tag READ Tag WRITE SetTag)
 
 public:
-    using QSpinBox::QSpinBox;
+    explicit TsSpinEdit(QWidget* Parent = nullptr);
+
+    QValidator::State validate(QString& Input, int& Pos) const override;
+    void fixup(QString& Input) const override;
 };
 
 // Spin edit of decimal numbers (two decimals unless set otherwise).
@@ -34,7 +45,10 @@ class TsDecimalSpinEdit : public QDoubleSpinBox, public TagHolder {
     Q_PROPERTY(int Tag READ Tag WRITE SetTag)
 
 public:
-    using QDoubleSpinBox::QDoubleSpinBox;
+    explicit TsDecimalSpinEdit(QWidget* Parent = nullptr);
+
+    QValidator::State validate(QString& Input, int& Pos) const override;
+    void fixup(QString& Input) const override;
 };
 
 // Panel. A height or width that is set is also its preferred size, so a

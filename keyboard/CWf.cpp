@@ -139,6 +139,15 @@ void TCWForm::CreateComponents() {
     SpeedEdit->setValue(100);
     SpeedEdit->setToolTip(u"Speed cpm"_s);
     SpeedEdit->setGeometry(151, 1, 49, 21);
+    // Each box at least as wide as its largest value needs; a box made wider
+    // moves those right of it along.
+    int BoxesRight = 0;
+    for (QAbstractSpinBox* Box : std::initializer_list<QAbstractSpinBox*>{
+             DashLengthEdit, DashDotDelayEdit, LetterDelayEdit, SpeedEdit}) {
+        Box->setGeometry(std::max(Box->x(), BoxesRight), Box->y(),
+                         std::max(Box->width(), Box->sizeHint().width()), Box->height());
+        BoxesRight = Box->x() + Box->width();
+    }
     WinKeyButton = NewButton(BottomPanel, u"WinKeyButton"_s, u"WinKey"_s);
     ButtonTX = NewButton(BottomPanel, u"ButtonTX"_s, u"TX"_s);
     TFont TXFont = ButtonTX->Font();
@@ -223,6 +232,7 @@ void TCWForm::FormCreate() {
 
     SaveRestoreForm(this, *CWfUnit.FormIniFile, 0, FormStatePaths(),
                     [this](QAction& Item) { OntopMenuClick(Item); });
+    KeepPanelsInWindow();
 
     TxWindow->SetWordWrap(true);
     TxWindow->CursorAftertReadOnlyPos = true;

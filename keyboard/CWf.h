@@ -98,6 +98,10 @@ public:
     void SpeedEditChange();
     void TopPanelResize();
     void BottomPanelResize();
+    // Brings the two panels' heights within their minimums and the window, so
+    // that the send window keeps room of its own (the window grows where it
+    // is too small even for that).
+    void KeepPanelsInWindow();
 
     // Milliseconds between PTT on and the start of sending.
     std::int32_t TXDelay = 0;

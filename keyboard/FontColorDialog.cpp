@@ -14,6 +14,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+
 namespace {
 
 // The text colours offered, as a font dialog has always offered them.
@@ -87,10 +89,13 @@ TFontDialogForm::TFontDialogForm(QWidget* Parent, const TFont& Start, bool Effec
     style->addWidget(FItalic);
     style->addStretch();
 
+    // A font sized in pixels is shown, and kept, in pixels; one in points in points.
     FSize = new QSpinBox(this);
     FSize->setObjectName(QStringLiteral("SizeEdit"));
     FSize->setRange(1, 200);
-    FSize->setValue(Start.Size());
+    if (FStart.Size() < 0)
+        FSize->setSuffix(QStringLiteral(" px"));
+    FSize->setValue(std::abs(Start.Size()));
 
     FEffectsGroup = new QGroupBox(QStringLiteral("Effects"), this);
     FEffectsGroup->setObjectName(QStringLiteral("EffectsGroup"));
@@ -151,7 +156,7 @@ TFont TFontDialogForm::Chosen() const {
                                                              : FNameBox->currentText().trimmed());
     font.Font.setBold(FBold->isChecked());
     font.Font.setItalic(FItalic->isChecked());
-    font.setSize(FSize->value());
+    font.setSize(FStart.Size() < 0 ? -FSize->value() : FSize->value());
     if (FEffects) {
         font.Font.setUnderline(FUnderline->isChecked());
         font.Font.setStrikeOut(FStrikeOut->isChecked());

@@ -65,7 +65,8 @@ private:
 // The window of TFontDialog, made for one Execute. Its controls carry object
 // names so that tests can reach them: "FontNameBox", "BoldCheck",
 // "ItalicCheck", "SizeEdit", "EffectsGroup" (hidden without effects) with
-// "UnderlineCheck", "StrikeOutCheck" and "ColorBox", "SampleLabel".
+// "UnderlineCheck", "StrikeOutCheck" and "ColorBox", "SampleLabel". The size
+// is in the unit the font started with: points, or pixels (shown as "px").
 class TFontDialogForm : public QDialog {
     Q_OBJECT
 

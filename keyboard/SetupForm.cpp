@@ -5,7 +5,9 @@
 #include "Utils/glLanguageLoader.h"
 #include "controls/ColorBox.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -29,6 +31,28 @@ QComboBox* AddList(QWidget* Owner, const QString& Name, QRect Place) {
     return List;
 }
 
+// A port list the operator may also type a path into. Port names are
+// compared as the system does, letter case included.
+void MakePortList(QComboBox& List) {
+    List.setEditable(true);
+    List.setInsertPolicy(QComboBox::NoInsert);
+    List.completer()->setCaseSensitivity(Qt::CaseSensitive);
+}
+
+// Lists the ports found and the stored one, whatever its form (a name under
+// /dev or an absolute path, present now or not), and shows the stored one
+// exactly as it is stored, so that OK with the list left alone keeps it.
+void FillPortList(QComboBox& List, const QStringList& Found, const QString& Stored) {
+    List.clear();
+    List.addItems(Found);
+    if (!Stored.isEmpty() && !Found.contains(Stored))
+        List.addItem(Stored);
+    List.setCurrentIndex(Stored.isEmpty() ? -1 : List.findText(Stored));
+    List.setEditText(Stored);
+    // The drop-down shows whole paths, however narrow the box.
+    List.view()->setMinimumWidth(List.view()->sizeHintForColumn(0) + 2 * List.view()->frameWidth());
+}
+
 QPushButton* AddButton(QWidget* Owner, const QString& Name, const QString& Caption, QRect Place) {
     auto* Button = new QPushButton(Caption, Owner);
     Button->setObjectName(Name);
@@ -46,6 +70,7 @@ QGroupBox* AddLineGroup(QWidget* Owner, const QString& Name, const QString& Capt
     Group->setGeometry(Left, 4, 156, 80);
     AddLabel(Group, u"COM port"_s, 8, 24);
     PortList = AddList(Group, PortName, {64, 20, 84, 21});
+    MakePortList(*PortList);
     AddLabel(Group, u"Signal"_s, 8, 52);
     SignalList = AddList(Group, SignalName, {64, 48, 84, 21});
     SignalList->addItems({u"RTS"_s, u"DTR"_s});
@@ -107,13 +132,9 @@ void TSetupForm::FormShow() {
         Ports = FActions.ComPorts();
     else
         FillComPortList(Ports, true);
-    for (QComboBox* List : {CWPortComboBox, PTTPortComboBox}) {
-        List->clear();
-        List->addItems(Ports);
-    }
-    FIni.ReadComboBox(u"CW"_s, u"COMPort"_s, QString(), *CWPortComboBox, false);
+    FillPortList(*CWPortComboBox, Ports, FIni.ReadString(u"CW"_s, u"COMPort"_s, QString()));
     FIni.ReadComboBox(u"CW"_s, u"Signal"_s, u"RTS"_s, *CWSignalComboBox, false);
-    FIni.ReadComboBox(u"PTT"_s, u"COMPort"_s, QString(), *PTTPortComboBox, false);
+    FillPortList(*PTTPortComboBox, Ports, FIni.ReadString(u"PTT"_s, u"COMPort"_s, QString()));
     FIni.ReadComboBox(u"PTT"_s, u"Signal"_s, u"DTR"_s, *PTTSignalComboBox, false);
     SetColorForSendTextColorBox->SetSelected(
         FIni.ReadColor(u"CWForm"_s, u"SendTextColor"_s, clGray));
@@ -121,11 +142,18 @@ void TSetupForm::FormShow() {
 
 void TSetupForm::OKButtonClick() {
     FIni.WriteString(u"CW"_s, u"COMPort"_s, CWPortComboBox->currentText());
-    FIni.WriteString(u"CW"_s, u"Signal"_s, CWSignalComboBox->currentText());
+    WriteSignal(u"CW"_s, *CWSignalComboBox);
     FIni.WriteString(u"PTT"_s, u"COMPort"_s, PTTPortComboBox->currentText());
-    FIni.WriteString(u"PTT"_s, u"Signal"_s, PTTSignalComboBox->currentText());
+    WriteSignal(u"PTT"_s, *PTTSignalComboBox);
     FIni.WriteColor(u"CWForm"_s, u"SendTextColor"_s, SetColorForSendTextColorBox->Selected());
     accept();
+}
+
+void TSetupForm::WriteSignal(const QString& Section, const QComboBox& List) {
+    // A stored line the list does not know stays as it is until the operator
+    // picks one: OK never empties it behind the operator's back.
+    if (List.currentIndex() >= 0)
+        FIni.WriteString(Section, u"Signal"_s, List.currentText());
 }
 
 void TSetupForm::CancelButtonClick() {

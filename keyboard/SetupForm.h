@@ -1,8 +1,9 @@
 #pragma once
 // TSetupForm: the dialog in which the operator picks the serial port and the
 // control line (RTS or DTR) of the keying line and of the PTT line, and the
-// colour of sent text. Its two buttons run the main form's font and colour
-// choices for the send window at once. The port and line settings take
+// colour of sent text. A port is picked from the ports found or typed as a
+// device name or an absolute path; the stored port is always on offer. Its two buttons run the main
+// form's font and colour choices for the send window at once. The port and line settings take
 // effect when the main form reopens its ports after OK.
 
 #include <QDialog>
@@ -58,6 +59,8 @@ protected:
 
 private:
     void FormCreate();
+    // Writes the line chosen in List as Section's "Signal".
+    void WriteSignal(const QString& Section, const QComboBox& List);
 
     TMoxIniFile& FIni;
     TSetupFormActions FActions;

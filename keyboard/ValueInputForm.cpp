@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -16,6 +18,12 @@ constexpr int FormHeight = 98;
 constexpr int FormMinWidth = 291;
 // The number box's right edge keeps this distance from the window's edge.
 constexpr int EditRightGap = 2;
+// The explanation's place as designed, the gap right of it, and the widest it
+// grows before its lines wrap.
+constexpr int InfoWidth = 98;
+constexpr int InfoHeight = 53;
+constexpr int InfoGap = 6;
+constexpr int InfoMaxWidth = 320;
 
 } // namespace
 
@@ -31,8 +39,9 @@ TValueInputForm::TValueInputForm(QWidget* AOwner)
     setFont(font);
 
     InfoLabel->setObjectName(u"InfoLabel"_s);
-    InfoLabel->setGeometry(0, 0, 98, 53);
+    InfoLabel->setGeometry(0, 0, InfoWidth, InfoHeight);
     InfoLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    InfoLabel->setWordWrap(true);
 
     ValueEdit->setObjectName(u"ValueEdit"_s);
     ValueEdit->setGeometry(104, 0, 121, 21);
@@ -63,6 +72,23 @@ void TValueInputForm::FormShow() {
     ValueEdit->setFocus();
 }
 
+void TValueInputForm::FitInfo() {
+    const QSize Text = InfoLabel->fontMetrics().size(0, InfoLabel->text());
+    const int Width = std::clamp(Text.width() + 2, InfoWidth, InfoMaxWidth);
+    const int Height = std::max(InfoLabel->heightForWidth(Width), InfoHeight);
+    InfoLabel->setGeometry(0, 0, Width, Height);
+    // The controls right of it keep their places relative to it.
+    const int Shift = Width + InfoGap - ValueEdit->x();
+    for (QWidget* Control : std::initializer_list<QWidget*>{ValueEdit, OKButton, CancelButton})
+        Control->move(Control->x() + Shift, Control->y());
+    const int FormWidth = FormMinWidth + Width - InfoWidth;
+    const int FormTall = FormHeight + Height - InfoHeight;
+    setMinimumSize(FormWidth, FormTall);
+    setMaximumHeight(FormTall);
+    resize(std::max(width(), FormWidth), FormTall);
+    FormResize();
+}
+
 void TValueInputForm::FormResize() {
     ValueEdit->resize(width() - EditRightGap - ValueEdit->x(), ValueEdit->height());
 }
@@ -87,6 +113,7 @@ void TValueInputForm::reject() {
 }
 
 void TValueInputForm::showEvent(QShowEvent* event) {
+    FitInfo();
     QDialog::showEvent(event);
     FormShow();
 }

@@ -18,7 +18,9 @@ inline constexpr int mrOk = 1;
 inline constexpr int mrCancel = 2;
 
 // A window of fixed height that stays on top: an explanation on the left, the
-// number box stretching with the window's width, OK and Cancel below it. The
+// number box stretching with the window's width, OK and Cancel below it. When
+// shown, the explanation gets the room its text needs (its lines wrap past a
+// width) and the window grows with it. The
 // form sees the keys before its controls: Enter is OK and Esc is Cancel
 // wherever the focus is. Every other way of closing it is Cancel.
 class TValueInputForm : public QDialog {
@@ -48,6 +50,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Sizes the explanation to its text, moves the controls along and sizes
+    // the window to hold them.
+    void FitInfo();
     // Runs FormKeyDown for a key press; true when the key closed the form.
     bool PreviewKey(QKeyEvent* event);
 };

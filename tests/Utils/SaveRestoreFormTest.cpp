@@ -110,23 +110,37 @@ TEST_F(FormState, AMissingSectionLeavesTheDesignedSizeAtTheOrigin) {
     EXPECT_EQ(Store->Count(), 0);
 }
 
-TEST_F(FormState, APositionOffTheScreenComesBackOntoIt) {
+// Geometry from the file, stale or hostile, comes back where the form can be
+// used: on the screen with its title bar, at least its minimum and at most the
+// screen. The form is designed at 300 x 200.
+TEST_F(FormState, StoredGeometryIsBroughtIntoAUsableRange) {
     ASSERT_EQ(QGuiApplication::screens().size(), 1);
     const int w = Screen.width();
     const int h = Screen.height();
     struct Case {
         int left, top, width, height;
-        QPoint expected;
+        QSize minimum;
+        QRect expected;
     } cases[] = {
-        {w - 20, 10, 300, 200, {w - 300, 10}},
-        {w - 21, h - 21, 300, 200, {w - 21, h - 21}},
-        {5000, h - 20, 300, 200, {w - 300, h - 200}},
-        {5000, 5000, w + 1000, h + 1000, {0, 0}},
-        // Partly off the left or top edge: still reachable, it stays.
-        {-100, -50, 300, 200, {-100, -50}},
+        {w - 20, 10, 300, 200, {}, {w - 300, 10, 300, 200}},
+        {w - 21, h - 21, 300, 200, {}, {w - 21, h - 21, 300, 200}},
+        {5000, h - 20, 300, 200, {}, {w - 300, h - 200, 300, 200}},
+        {32767, 40, 300, 200, {}, {w - 300, 40, 300, 200}},
+        // Larger than the screen: as large as the screen.
+        {5000, 5000, w + 1000, h + 1000, {}, {0, 0, w, h}},
+        // Partly off the left edge: still reachable, it stays; the title bar
+        // above the top edge comes down.
+        {-100, -50, 300, 200, {}, {-100, 0, 300, 200}},
+        {10, -45, 300, 200, {}, {10, 0, 300, 200}},
+        {-280, 5, 300, 200, {}, {-280, 5, 300, 200}},
+        {-281, 5, 300, 200, {}, {0, 5, 300, 200}},
         // Wholly off the left or top edge: it could never be reached.
-        {-5000, -3000, 300, 200, {0, 0}},
-        {-5000, 40, 300, 200, {0, 40}},
+        {-5000, -3000, 300, 200, {}, {0, 0, 300, 200}},
+        {-5000, 40, 300, 200, {}, {0, 40, 300, 200}},
+        // No size at all: the designed size; a size below the minimum: the minimum.
+        {10, 20, -5, 0, {}, {10, 20, 300, 200}},
+        {10, 20, -5, 150, {250, 180}, {10, 20, 300, 180}},
+        {10, 20, 40, 30, {250, 180}, {10, 20, 250, 180}},
     };
     for (const Case& c : cases) {
         Write("Left", c.left);
@@ -134,9 +148,11 @@ TEST_F(FormState, APositionOffTheScreenComesBackOntoIt) {
         Write("Width", c.width);
         Write("Height", c.height);
         TypeForm form;
+        if (c.minimum.isValid())
+            form.Form.setMinimumSize(c.minimum);
         RestoreFormPos(form.Form, *Store, {});
-        EXPECT_EQ(form.Form.pos(), c.expected) << c.left << "," << c.top;
-        EXPECT_EQ(form.Form.size(), QSize(c.width, c.height));
+        EXPECT_EQ(form.Form.geometry(), c.expected)
+            << c.left << "," << c.top << " " << c.width << "x" << c.height;
     }
 }
 

@@ -220,6 +220,11 @@ QStringList expectedPorts() {
     QStringList ports;
     for (const std::string& name : names)
         ports.append(QString::fromStdString(name));
+    // The adapters' stable names, as absolute paths.
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/dev/serial/by-id", error))
+        if (fs::exists(entry.path()))
+            ports.append(QString::fromStdString(entry.path().string()));
     return ports;
 }
 
@@ -231,8 +236,11 @@ TEST(ComPortList, ListsThisMachinesSerialPorts) {
     QStringList expected = expectedPorts();
     expected.sort();
     EXPECT_EQ(sorted, expected);
-    for (const QString& port : ports)
-        EXPECT_TRUE(std::filesystem::exists("/dev/" + port.toStdString())) << port.toStdString();
+    for (const QString& port : ports) {
+        const std::string path =
+            port.startsWith(u'/') ? port.toStdString() : "/dev/" + port.toStdString();
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    }
 
     FillComPortList(ports, false);
     ASSERT_EQ(ports.size(), 30);
@@ -264,6 +272,21 @@ TEST(ComPortList, LeavesOutTtysWithoutDriverOrUart) {
     EXPECT_EQ(SerialPortNames(QString::fromStdString(root / "tty")),
               (QStringList{u"ttyACM0"_s, u"ttyS0"_s, u"ttyS10"_s, u"ttyUSB0"_s}));
     EXPECT_TRUE(SerialPortNames(QString::fromStdString(root / "missing")).isEmpty());
+}
+
+TEST(ComPortList, StableNamesAreTheLinksThatLeadToADevice) {
+    namespace fs = std::filesystem;
+    TempFolder root;
+    writeBytes(root / "ttyUSB0", "");
+    writeBytes(root / "ttyUSB1", "");
+    fs::create_directories(root.path() / "by-id");
+    fs::create_symlink("../ttyUSB1", root.path() / "by-id" / "usb-FTDI_B-if00-port0");
+    fs::create_symlink("../ttyUSB0", root.path() / "by-id" / "usb-FTDI_A-if00-port0");
+    fs::create_symlink("../ttyUSB9", root.path() / "by-id" / "usb-Gone-if00-port0");
+    const QString folder = QString::fromStdString(root / "by-id");
+    EXPECT_EQ(StableSerialPortNames(folder), (QStringList{folder + u"/usb-FTDI_A-if00-port0"_s,
+                                                          folder + u"/usb-FTDI_B-if00-port0"_s}));
+    EXPECT_TRUE(StableSerialPortNames(QString::fromStdString(root / "missing")).isEmpty());
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -125,6 +127,28 @@ TEST_F(CaptionPanelActiveTest, WithoutAMenuBarThereIsNoToolbar) {
     EXPECT_FALSE(Form->windowFlags().testFlag(Qt::CustomizeWindowHint));
     Panel->SetHideWindowCaption(true);
     EXPECT_TRUE(Form->windowFlags().testFlag(Qt::CustomizeWindowHint));
+}
+
+// A form with a layout gets back the minimum it set itself, and in the other
+// direction the one its layout gives it.
+TEST(CaptionPanelMinimumSizeTest, FormWithLayoutGetsItsOwnMinimumBack) {
+    TCaptionPanelForm Form;
+    auto* Layout = new QVBoxLayout(&Form);
+    auto* Content = new QLabel(u"Content"_s, &Form);
+    Content->setMinimumSize(60, 40);
+    Layout->addWidget(Content);
+    Form.setMinimumWidth(291);
+    Layout->activate();
+    const QSize Before = Form.minimumSize();
+    ASSERT_EQ(Before.width(), 291);
+    ASSERT_EQ(Before.height(), Layout->totalMinimumSize().height());
+    TCaptionPanelMox Panel(&Form);
+    Panel.SetHeight(20);
+    Panel.SetActive(true);
+    EXPECT_GE(Form.minimumWidth(), 291);
+    Panel.SetActive(false);
+    Layout->activate();
+    EXPECT_EQ(Form.minimumSize(), Before);
 }
 
 TEST(CaptionPanelMinimumSizeTest, FormWithoutLayoutGetsItsOwnMinimumBack) {

@@ -471,4 +471,32 @@ TEST_F(ColorButtonTest, PropertiesAreReachableByTheirNames) {
     EXPECT_EQ(Button->toolTip(), QStringLiteral("Send F1"));
 }
 
+// A click on a button, in the tab order or not, leaves the focus in the editor:
+// what is typed after it goes on into the editor. Tab still reaches a button
+// in the tab order.
+TEST_F(ColorButtonTest, AClickLeavesTheKeyboardFocusWhereItWas) {
+    auto* Editor = new QLineEdit(&Form);
+    Editor->setGeometry(0, 40, 100, 20);
+    TColorButtonMox* InTabOrder = Add();
+    TColorButtonMox* OffTabOrder = Add();
+    OffTabOrder->move(50, 0);
+    OffTabOrder->SetTabStop(false);
+    Activate();
+    Editor->setFocus();
+    QTest::keyClicks(Editor, QStringLiteral("AAA "));
+    for (TColorButtonMox* Button : {InTabOrder, OffTabOrder}) {
+        QSignalSpy Clicked(Button, &QAbstractButton::clicked);
+        QTest::mouseClick(Button, Qt::LeftButton);
+        EXPECT_EQ(Clicked.count(), 1);
+        EXPECT_TRUE(Editor->hasFocus());
+    }
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("BBB [RX]"));
+    EXPECT_EQ(Editor->text(), QStringLiteral("AAA BBB [RX]"));
+
+    EXPECT_TRUE(InTabOrder->TabStop());
+    EXPECT_FALSE(OffTabOrder->TabStop());
+    QTest::keyClick(Editor, Qt::Key_Tab);
+    EXPECT_TRUE(InTabOrder->hasFocus());
+}
+
 } // namespace

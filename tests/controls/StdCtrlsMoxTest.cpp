@@ -6,8 +6,11 @@
 #include "tests/support/TempFolder.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -143,6 +146,85 @@ TEST(StdCtrlsMox, ChoosingAMenuItemLeavesItsCheckMarkToItsHandler) {
     EXPECT_FALSE(item.Checked());
     EXPECT_FALSE(item.isChecked());
     EXPECT_FALSE(item.isCheckable());
+}
+
+// A number typed into a box and taken with Enter: never a different number than
+// the one typed. Beyond the bounds gives the nearest bound, no number (or one
+// finer than the box's decimals) leaves the value as it was.
+TEST(StdCtrlsMox, NumberBoxesReadWhatWasTyped) {
+    struct Box {
+        double Min, Max, Value;
+        int Decimals; // -1: a box of whole numbers
+    };
+    const Box Speed{30, 800, 100, -1};
+    const Box Dash{3, 5, 3.25, 2};
+    const Box LetterGap{2, 10, 3, 2};
+    const Box TxDelay{0, 1000, 200, 0};
+    const struct {
+        Box Kind;
+        const char* Typed;
+        double Expected;
+    } Cases[] = {
+        {Speed, "250", 250},   {Speed, "99999", 800},  {Speed, "-5", 30},
+        {Speed, "12", 30},     {Speed, "1e3", 800},    {Speed, "abc", 100},
+        {Speed, "", 100},      {Speed, "120.5", 120},  {Dash, "4.5", 4.5},
+        {Dash, "-5", 3},       {Dash, "99", 5},        {Dash, "x1", 3.25},
+        {Dash, "4.567", 4.56}, {LetterGap, "10", 10},  {TxDelay, "1e3", 1000},
+        {TxDelay, "5e2", 500}, {TxDelay, "1e5", 1000}, {TxDelay, "-5", 0},
+        {TxDelay, "350", 350},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Typed);
+        std::unique_ptr<QAbstractSpinBox> Owned;
+        std::function<double()> Value;
+        if (C.Kind.Decimals < 0) {
+            auto* Edit = new TsSpinEdit;
+            Edit->setRange(static_cast<int>(C.Kind.Min), static_cast<int>(C.Kind.Max));
+            Edit->setValue(static_cast<int>(C.Kind.Value));
+            Value = [Edit] { return double(Edit->value()); };
+            Owned.reset(Edit);
+        } else {
+            auto* Edit = new TsDecimalSpinEdit;
+            Edit->setDecimals(C.Kind.Decimals);
+            Edit->setRange(C.Kind.Min, C.Kind.Max);
+            Edit->setValue(C.Kind.Value);
+            Value = [Edit] { return Edit->value(); };
+            Owned.reset(Edit);
+        }
+        QLineEdit* Line = Owned->findChild<QLineEdit*>();
+        Line->selectAll();
+        QTest::keyClicks(Line, QString::fromUtf8(C.Typed));
+        QTest::keyClick(Owned.get(), Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(Value(), C.Expected);
+        // The box shows the number it holds.
+        EXPECT_DOUBLE_EQ(QLocale().toDouble(Owned->text()), C.Expected);
+    }
+}
+
+// A click on a box's arrows steps it and leaves the focus in the editor; a
+// click on its number gives it the focus, to type a number.
+TEST(StdCtrlsMox, TheArrowsLeaveTheFocusWhereItWas) {
+    QWidget Form;
+    auto* Editor = new QLineEdit(&Form);
+    Editor->setGeometry(0, 0, 100, 21);
+    auto* Speed = new TsSpinEdit(&Form);
+    Speed->setRange(30, 800);
+    Speed->setSingleStep(5);
+    Speed->setValue(100);
+    Speed->setGeometry(0, 30, 80, 24);
+    auto* Ratio = new TsDecimalSpinEdit(&Form);
+    Ratio->setGeometry(0, 60, 80, 24);
+    Form.resize(120, 100);
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    Editor->setFocus();
+    for (QAbstractSpinBox* Box : std::initializer_list<QAbstractSpinBox*>{Speed, Ratio}) {
+        QTest::mouseClick(Box, Qt::LeftButton, {}, QPoint(Box->width() - 4, 4));
+        EXPECT_TRUE(Editor->hasFocus());
+    }
+    EXPECT_EQ(Speed->value(), 105);
+    QTest::mouseClick(Speed->findChild<QLineEdit*>(), Qt::LeftButton, {}, QPoint(4, 8));
+    EXPECT_TRUE(Speed->hasFocus());
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 // The main window at its defaults, drawn by a real X server and kept as a
 // test artefact (artifacts/main_window.png), so that a person can see what
-// the operator sees at a first start.
+// the operator sees at a first start; and with its third row of macro buttons
+// hidden and the letter gap at its largest (artifacts/main_window_two_rows.png).
 #include "CWFormFixture.h"
 #include "tests/support/QtScreenshot.h"
 
+#include "controls/StdCtrlsMox.h"
+
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -17,5 +21,21 @@ TEST_F(CWFormTest, MainWindowAtItsDefaults) {
 
     const ScreenPicture Picture = GrabFromScreen(*Form);
     ASSERT_TRUE(SaveArtifact(Picture.Shown, u"main_window.png"_s));
+    EXPECT_TRUE(Picture.Same) << "the screen differs from the drawing";
+}
+
+TEST_F(CWFormTest, MainWindowWithTheThirdRowHidden) {
+    ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s);
+    PutKeymoxd();
+    Create();
+    ASSERT_TRUE(ShowActiveAtTopLeft(*Form));
+    Form->findChild<TMenuItem*>(u"ShowThridButtonsLineMenu"_s)->trigger();
+    // The letter gap at its largest shows whole.
+    Form->LetterDelayEdit->setValue(10);
+    // Laid out anew, as the event loop does.
+    QCoreApplication::processEvents();
+
+    const ScreenPicture Picture = GrabFromScreen(*Form);
+    ASSERT_TRUE(SaveArtifact(Picture.Shown, u"main_window_two_rows.png"_s));
     EXPECT_TRUE(Picture.Same) << "the screen differs from the drawing";
 }

@@ -24,7 +24,7 @@ TEST(SetupFormScreenshot, DialogWithStoredSettings) {
     TempFolder Folder;
     TMoxIniFile Ini(QString::fromStdString(Folder / "Keymox.ini"));
     Ini.WriteString(u"CW"_s, u"COMPort"_s, u"ttyUSB0"_s);
-    Ini.WriteString(u"PTT"_s, u"COMPort"_s, u"ttyUSB1"_s);
+    Ini.WriteString(u"PTT"_s, u"COMPort"_s, u"/dev/pts/3"_s);
     Ini.WriteString(u"PTT"_s, u"Signal"_s, u"RTS"_s);
     TSetupFormActions Actions;
     Actions.ComPorts = [] { return QStringList{u"ttyS0"_s, u"ttyUSB0"_s, u"ttyUSB1"_s}; };

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -80,20 +81,28 @@ TEST_F(SetupFormTest, IsAFixedDialogOnTopWithEveryComponent) {
         EXPECT_TRUE(Form.rect().contains(Child->geometry())) << Child->objectName().toStdString();
 }
 
-// What the dialog shows for stored values, and what OK writes back.
-TEST_F(SetupFormTest, ShowsStoredValuesIgnoringCaseAndOKWritesWhatIsShown) {
+// What the dialog shows for stored values, and what OK writes back. A stored
+// port is on offer whatever its form and comes back byte for byte; a stored
+// line the list does not know is kept.
+TEST_F(SetupFormTest, ShowsStoredValuesAndOKWithTheListsLeftAloneKeepsThem) {
     struct Case {
         const char* Name;
         QString StoredPort;   // absent when null
         QString StoredSignal; // absent when null
-        QString ShownPort;    // "" when nothing is selected
-        QString ShownSignal;
+        bool PortListed;      // the stored port is among the ports found
+        QString ShownSignal;  // "" when nothing is selected; null: the defaults
+        QString WrittenSignal;
     };
+    const QString ById = u"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A600dX7Z-if00-port0"_s;
     const Case Cases[] = {
-        {"present port, other case", u"TTYACM0"_s, u"dtr"_s, u"ttyACM0"_s, u"DTR"_s},
-        {"unplugged adapter", u"ttyUSB7"_s, u"RTS"_s, u""_s, u"RTS"_s},
-        {"unknown signal", u"ttyS0"_s, u"CTS"_s, u"ttyS0"_s, u""_s},
-        {"nothing stored: default signals", QString(), QString(), u""_s, QString()},
+        {"listed port", u"ttyACM0"_s, u"DTR"_s, true, u"DTR"_s, u"DTR"_s},
+        {"line in another case", u"ttyS0"_s, u"dtr"_s, true, u"DTR"_s, u"DTR"_s},
+        {"port in another case", u"TTYACM0"_s, u"RTS"_s, false, u"RTS"_s, u"RTS"_s},
+        {"unplugged adapter", u"ttyUSB7"_s, u"RTS"_s, false, u"RTS"_s, u"RTS"_s},
+        {"pseudo-terminal", u"/dev/pts/3"_s, u"DTR"_s, false, u"DTR"_s, u"DTR"_s},
+        {"stable name", ById, u"RTS"_s, false, u"RTS"_s, u"RTS"_s},
+        {"unknown line", u"ttyS0"_s, u"CTS"_s, true, u""_s, u"CTS"_s},
+        {"nothing stored: default lines", QString(), QString(), true, QString(), QString()},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -106,9 +115,15 @@ TEST_F(SetupFormTest, ShowsStoredValuesIgnoringCaseAndOKWritesWhatIsShown) {
         }
         TSetupForm Form(&Owner, *Ini, Actions());
         Form.show();
-        EXPECT_EQ(Form.CWPortComboBox->count(), Ports.size());
-        EXPECT_EQ(Form.CWPortComboBox->currentText(), C.ShownPort);
-        EXPECT_EQ(Form.PTTPortComboBox->currentText(), C.ShownPort);
+        const QString Port = C.StoredPort.isNull() ? u""_s : C.StoredPort;
+        for (QComboBox* List : {Form.CWPortComboBox, Form.PTTPortComboBox}) {
+            EXPECT_EQ(List->count(), Ports.size() + (C.PortListed ? 0 : 1));
+            EXPECT_EQ(List->currentText(), Port);
+            EXPECT_TRUE(List->isEditable());
+            if (!Port.isEmpty()) {
+                EXPECT_EQ(List->itemText(List->currentIndex()), Port);
+            }
+        }
         const QString CWSignal = C.ShownSignal.isNull() ? u"RTS"_s : C.ShownSignal;
         const QString PTTSignal = C.ShownSignal.isNull() ? u"DTR"_s : C.ShownSignal;
         EXPECT_EQ(Form.CWSignalComboBox->currentText(), CWSignal);
@@ -116,11 +131,30 @@ TEST_F(SetupFormTest, ShowsStoredValuesIgnoringCaseAndOKWritesWhatIsShown) {
 
         Form.OKButton->click();
         EXPECT_EQ(Form.result(), QDialog::Accepted);
-        EXPECT_EQ(Read(u"CW"_s, u"COMPort"_s), C.ShownPort);
-        EXPECT_EQ(Read(u"PTT"_s, u"COMPort"_s), C.ShownPort);
-        EXPECT_EQ(Read(u"CW"_s, u"Signal"_s), CWSignal);
-        EXPECT_EQ(Read(u"PTT"_s, u"Signal"_s), PTTSignal);
+        EXPECT_EQ(Read(u"CW"_s, u"COMPort"_s), Port);
+        EXPECT_EQ(Read(u"PTT"_s, u"COMPort"_s), Port);
+        EXPECT_EQ(Read(u"CW"_s, u"Signal"_s),
+                  C.WrittenSignal.isNull() ? CWSignal : C.WrittenSignal);
+        EXPECT_EQ(Read(u"PTT"_s, u"Signal"_s),
+                  C.WrittenSignal.isNull() ? PTTSignal : C.WrittenSignal);
     }
+}
+
+// A path typed into a port list, or a stable name picked from it, is stored.
+TEST_F(SetupFormTest, APortTypedOrPickedIsStored) {
+    const QString ById = u"/dev/serial/by-id/usb-Silicon_Labs_CP2102-if00-port0"_s;
+    Ports << ById;
+    Ini->WriteString(u"CW"_s, u"COMPort"_s, u"/dev/pts/3"_s);
+    Ini->WriteString(u"PTT"_s, u"COMPort"_s, u"ttyS0"_s);
+    TSetupForm Form(&Owner, *Ini, Actions());
+    Form.show();
+    QLineEdit* Typed = Form.CWPortComboBox->lineEdit();
+    Typed->selectAll();
+    QTest::keyClicks(Typed, u"/dev/ttyUSB5"_s);
+    Form.PTTPortComboBox->setCurrentIndex(Form.PTTPortComboBox->findText(ById));
+    Form.OKButton->click();
+    EXPECT_EQ(Read(u"CW"_s, u"COMPort"_s), u"/dev/ttyUSB5"_s);
+    EXPECT_EQ(Read(u"PTT"_s, u"COMPort"_s), ById);
 }
 
 TEST_F(SetupFormTest, SentTextColourIsGreyUntilStoredAndOKStoresIt) {
@@ -197,7 +231,7 @@ TEST_F(SetupFormTest, EachShowingListsThePortsAgain) {
     Form.show();
     Form.hide();
     Ports = QStringList{u"ttyUSB1"_s};
-    Ini->WriteString(u"PTT"_s, u"COMPort"_s, u"ttyusb1"_s);
+    Ini->WriteString(u"PTT"_s, u"COMPort"_s, u"ttyUSB1"_s);
     Form.show();
     EXPECT_EQ(Form.PTTPortComboBox->count(), 1);
     EXPECT_EQ(Form.PTTPortComboBox->currentText(), u"ttyUSB1"_s);

@@ -6,12 +6,15 @@
 #include "Utils/MoxIniFile.h"
 #include "controls/EditMox.h"
 #include "controls/StdCtrlsMox.h"
+#include "keyboard/FontColorDialog.h"
+#include "tests/keyboard/WhenModal.h"
 #include "tests/support/TempFolder.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -204,6 +207,51 @@ TEST_F(TypeFormTest, ColourMenuItemGivesTheEditorTheChosenColour) {
     });
     Form.SetColorMenu->trigger();
     EXPECT_EQ(Form.TxWindow->Color(), 0x563412);
+}
+
+// A font sized in pixels, confirmed unchanged in the font dialog, is stored
+// exactly as it was; the dialog shows its size in pixels.
+TEST_F(TypeFormTest, APixelSizedFontStaysInPixelsThroughTheFontDialog) {
+    TFont Font;
+    Font.setName(u"Tahoma"_s);
+    Font.setSize(-13);
+    Ini->WriteFont(u"TypeForm"_s, u"TxWindow_Font"_s, Font);
+    const QString Before = Stored(u"TxWindow_Font"_s);
+    ASSERT_TRUE(Before.contains(u",-13,"_s)) << Before.toStdString();
+    {
+        TTypeForm Form(Host);
+        ASSERT_EQ(Form.TxWindow->Font().Size(), -13);
+        WhenModal<TFontDialogForm>([](TFontDialogForm& Dialog) {
+            EXPECT_EQ(Dialog.findChild<QSpinBox*>(u"SizeEdit"_s)->text(), u"13 px"_s);
+            Dialog.accept();
+        });
+        Form.SetFontMenu->trigger();
+    }
+    EXPECT_EQ(Stored(u"TxWindow_Font"_s), Before);
+
+    // A new size chosen there stays in pixels too.
+    TTypeForm Form(Host);
+    WhenModal<TFontDialogForm>([](TFontDialogForm& Dialog) {
+        Dialog.findChild<QSpinBox*>(u"SizeEdit"_s)->setValue(16);
+        Dialog.accept();
+    });
+    Form.SetFontMenu->trigger();
+    EXPECT_EQ(Form.TxWindow->Font().Size(), -16);
+}
+
+// Clicks on the speed box's arrows or on the panel leave the focus in the
+// editor: what is typed goes on into it.
+TEST_F(TypeFormTest, TypingStaysInTheEditorWhateverIsClicked) {
+    TTypeForm Form(Host);
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    Form.TxWindow->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), u"AAA "_s);
+    QTest::mouseClick(Form.SpeedEdit, Qt::LeftButton, {}, QPoint(Form.SpeedEdit->width() - 4, 4));
+    QTest::mouseClick(Form.TopPanel, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(Form.SpeedEdit->value(), 101);
+    QTest::keyClicks(QApplication::focusWidget(), u"BBB"_s);
+    EXPECT_EQ(Form.TxWindow->Text(), u"AAA BBB"_s);
 }
 
 } // namespace

@@ -55,6 +55,24 @@ TEST(ValueInput, EnterAcceptsTheEditedValueWhereverTheFocusIs) {
     }
 }
 
+// Typed and taken with Enter: the number typed, within the delay's bounds.
+TEST(ValueInput, TheDelayIsTheNumberTyped) {
+    const struct {
+        const char* typed;
+        double value;
+    } cases[] = {{"1e3", 1000}, {"5e2", 500}, {"-5", 0}, {"abc", 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        WhenShown([&](TValueInputForm& form) {
+            Retype(form, QString::fromLatin1(c.typed));
+            QTest::keyClick(form.ValueEdit, Qt::Key_Return);
+        });
+        double value = -1;
+        EXPECT_EQ(AskTxDelay(value), mrOk);
+        EXPECT_EQ(value, c.value);
+    }
+}
+
 TEST(ValueInput, EveryOtherWayOutGivesTheDefault) {
     const struct {
         const char* name;
@@ -92,8 +110,8 @@ TEST(ValueInput, ShowsCaptionInfoAndTheValueWithinItsBoundsAndStep) {
     });
     double value = -1;
     EXPECT_EQ(AskTxDelay(value), mrOk);
-    // A number beyond the maximum is not taken.
-    EXPECT_LE(value, 1000);
+    // A number beyond the maximum gives the maximum.
+    EXPECT_EQ(value, 1000);
 
     // A value with decimals keeps them.
     WhenShown([](TValueInputForm& form) {
@@ -118,6 +136,38 @@ TEST(ValueInputForm, TheNumberStretchesWithTheWidthAndTheHeightStaysFixed) {
     form.resize(100, 20);
     EXPECT_EQ(form.size(), QSize(291, 98));
     EXPECT_EQ(form.ValueEdit->width(), 291 - 2 - 104);
+}
+
+// The explanation is never cut off: the label holds its whole text, lines
+// broken where the text breaks them or, past a width, wrapped; the number box
+// and the buttons move right of it and the window grows to hold them.
+TEST(ValueInputForm, TheExplanationFitsWhole) {
+    const QString Texts[] = {
+        u"TX On at keyboard,\r\nif at least\r\nsymbols are entered"_s,
+        u"TX Delay \r\nin msec."_s,
+        u"A long explanation without a single line break in it that goes on and on "
+        u"well beyond any sensible width for one line of a small dialog"_s,
+    };
+    for (const QString& Text : Texts) {
+        SCOPED_TRACE(Text.toStdString());
+        TValueInputForm form;
+        form.InfoLabel->setText(Text);
+        form.show();
+        const QRect Info = form.InfoLabel->geometry();
+        EXPECT_GE(Info.height(), form.InfoLabel->heightForWidth(Info.width()));
+        EXPECT_LE(Info.width(), 320);
+        if (!Text.contains(u"long"_s)) {
+            EXPECT_GE(Info.width(), form.InfoLabel->fontMetrics().size(0, Text).width());
+        }
+        for (QWidget* Control :
+             std::initializer_list<QWidget*>{form.ValueEdit, form.OKButton, form.CancelButton}) {
+            EXPECT_GT(Control->x(), Info.right());
+            EXPECT_TRUE(form.rect().contains(Control->geometry()));
+        }
+        EXPECT_TRUE(form.rect().contains(Info));
+        EXPECT_EQ(form.ValueEdit->geometry().right() + 1, form.width() - 2);
+        EXPECT_EQ(form.minimumHeight(), form.maximumHeight());
+    }
 }
 
 } // namespace
