@@ -38,7 +38,8 @@ public:
     TSendLink& Link() { return FLink; }
 
     // On: pause cleared, PTT on, the TX delay waited, a send thread started
-    // when none runs, the TX button shows TX. Off: Tune's carrier off, the
+    // when none runs, the TX button shows TX; nothing at all without a keying
+    // server (none started, or the last one ended). Off: Tune's carrier off, the
     // send thread ended (its synchronized calls are served meanwhile; it ends
     // once the keying server has confirmed that the CW line is off), only then
     // PTT off, the Tune button released, the TX button shows RX, the after-RX
