@@ -163,7 +163,11 @@ int MSG(const QString& Text, const QString& Caption, unsigned Flags, bool Wait) 
     if (platform::IsMainThread())
         return ShowMsgBox(*record);
     const auto show = [record] { record->res = ShowMsgBox(*record); };
-    if (!Wait || (Flags & platform::MB_MODELESS) != 0) {
+    if ((Flags & platform::MB_MODELESS) != 0) {
+        platform::TThread::Queue(show);
+        return platform::IDOK;
+    }
+    if (!Wait) {
         platform::TThread::Queue(show);
         return 0;
     }

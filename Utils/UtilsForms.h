@@ -19,8 +19,8 @@ class QWidget;
 // 0 at once and the box appears when the main thread next serves synchronized
 // calls. On the main thread the box is always shown at once.
 // With platform::MB_MODELESS the box blocks nothing: the call returns IDOK at
-// once (0 from another thread), the box stays on top until it is closed, and
-// the other windows stay usable. Long lines wrap inside the box.
+// once from any thread, Wait or not; the box stays on top until it is closed,
+// and the other windows stay usable. Long lines wrap inside the box.
 // After SetMsgLogOnly(true) no box is shown: each message goes to stderr and syslog
 // (platform::LogMessageBox) and the call returns IDOK.
 int MSG(const QString& Text, const QString& Caption, unsigned Flags, bool Wait);

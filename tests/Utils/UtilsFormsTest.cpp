@@ -150,7 +150,7 @@ TEST(Msg, AModelessBoxBlocksNothing) {
     std::atomic<int> answer{-1};
     std::thread worker([&] { answer = MSG(u"second"_s, u"Error!"_s, MB_MODELESS, true); });
     worker.join(); // nothing served meanwhile: the worker did not wait
-    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(answer, IDOK);
     EXPECT_TRUE(TThread::CheckSynchronize());
 
     std::vector<QMessageBox*> boxes;
