@@ -32,9 +32,6 @@ public:
     static constexpr int MaxSpeed = 800;
     // Each step of "<" or ">" moves the speed box by this many cpm.
     static constexpr int SpeedStep = 20;
-    // How long the end of a transmission waits for the keying server to
-    // confirm that its line is off, before PTT goes off regardless.
-    static constexpr std::uint32_t StopConfirmMs = 1500;
 
     explicit TGetCharThread(TTxState& inCWForm);
 
@@ -52,6 +49,10 @@ public:
 
     // The start command: speed and ratios of the boxes, radio 1, priority 1.
     std::string StartCommand() const;
+
+    // How long the end of a transmission waits for the keying server to
+    // confirm that its line is off, before PTT goes off regardless.
+    static constexpr std::uint32_t StopConfirmMs = 1500;
 
 protected:
     void Execute() override;
