@@ -28,6 +28,12 @@ constexpr int kIdAbort = 3;
 constexpr int kIdRetry = 4;
 constexpr int kIdIgnore = 5;
 
+// The longest line a message box shows before it wraps, in characters.
+constexpr int kBoxLineWidth = 64;
+
+// Set once the program is ending on a signal: boxes go to the log instead.
+std::atomic<bool> gLogOnly{false};
+
 // What one call of MSG needs; shared, so that it outlives a call that does not wait.
 struct TMsgRecord {
     QString Text;
@@ -89,15 +95,35 @@ int answerOf(QMessageBox::StandardButton button) {
     }
 }
 
+int LogMsg(const TMsgRecord& record) {
+    return platform::LogMessageBox(record.Text.toStdString(), record.Caption.toStdString(),
+                                   record.Flags);
+}
+
 // Shows the box on the main thread and returns the answer.
 int ShowMsgBox(const TMsgRecord& record) {
+    if (gLogOnly.load())
+        return LogMsg(record);
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         // No window system (yet or any more): the message still reaches the operator's log.
         std::fprintf(stderr, "%s: %s\n", qUtf8Printable(record.Caption),
                      qUtf8Printable(record.Text));
         return 0;
     }
-    QMessageBox box(iconOf(record.Flags), record.Caption, record.Text, buttonsOf(record.Flags));
+    const QString text = WrapMessageText(record.Text, kBoxLineWidth);
+    if ((record.Flags & platform::MB_MODELESS) != 0) {
+        // Lives until the operator closes it; nothing waits for that.
+        auto* box =
+            new QMessageBox(iconOf(record.Flags), record.Caption, text, buttonsOf(record.Flags));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        box->show();
+        box->raise();
+        box->activateWindow();
+        return platform::IDOK;
+    }
+    QMessageBox box(iconOf(record.Flags), record.Caption, text, buttonsOf(record.Flags));
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.show();
@@ -132,15 +158,42 @@ int MSG(const QString& Text, const QString& Caption, unsigned Flags, bool Wait) 
     record->Caption = Caption;
     record->Flags =
         Flags | platform::MB_SYSTEMMODAL | platform::MB_SETFOREGROUND | platform::MB_TOPMOST;
+    if (gLogOnly.load())
+        return LogMsg(*record);
     if (platform::IsMainThread())
         return ShowMsgBox(*record);
     const auto show = [record] { record->res = ShowMsgBox(*record); };
+    if ((Flags & platform::MB_MODELESS) != 0) {
+        platform::TThread::Queue(show);
+        return platform::IDOK;
+    }
     if (!Wait) {
         platform::TThread::Queue(show);
         return 0;
     }
     platform::TThread::Synchronize(show);
     return record->res;
+}
+
+void SetMsgLogOnly(bool Value) {
+    gLogOnly.store(Value);
+}
+
+QString WrapMessageText(const QString& Text, int Width) {
+    QStringList lines;
+    for (QString line : Text.split(u'\n')) {
+        while (line.size() > Width) {
+            qsizetype cut = line.lastIndexOf(u' ', Width);
+            if (cut <= 0)
+                cut = line.indexOf(u' ', Width);
+            if (cut <= 0)
+                break;
+            lines.append(line.left(cut));
+            line = line.mid(cut + 1);
+        }
+        lines.append(line);
+    }
+    return lines.join(u'\n');
 }
 
 QSocketNotifier* InstallSynchronizeNotifier(QCoreApplication& app) {

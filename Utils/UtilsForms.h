@@ -18,7 +18,20 @@ class QWidget;
 // with Wait the caller blocks until the box is closed; without Wait it returns
 // 0 at once and the box appears when the main thread next serves synchronized
 // calls. On the main thread the box is always shown at once.
+// With platform::MB_MODELESS the box blocks nothing: the call returns IDOK at
+// once from any thread, Wait or not; the box stays on top until it is closed,
+// and the other windows stay usable. Long lines wrap inside the box.
+// After SetMsgLogOnly(true) no box is shown: each message goes to stderr and syslog
+// (platform::LogMessageBox) and the call returns IDOK.
 int MSG(const QString& Text, const QString& Caption, unsigned Flags, bool Wait);
+
+// With true, MSG shows no box from now on (the program is ending on a signal
+// and must not wait on a dialog); any thread.
+void SetMsgLogOnly(bool Value);
+
+// Text as a message box shows it: lines longer than Width characters broken
+// at the last space before that width (a word longer than Width stays whole).
+QString WrapMessageText(const QString& Text, int Width);
 
 // Makes the Qt event loop of app serve synchronized calls of worker threads
 // (a notifier on the synchronize event, owned by app).

@@ -306,6 +306,8 @@ void TCWForm::closeEvent(QCloseEvent* event) {
 
 void TCWForm::FormClose() {
     AutoStartCWTimer->stop();
+    // Closing ends a transmission at once: keying confirmed off, then PTT.
+    Tx().EndTx();
     SaveRestoreForm(this, *CWfUnit.FormIniFile, 1, FormStatePaths());
 }
 
@@ -318,15 +320,17 @@ void TCWForm::FormDestroy() {
     CWfUnit.CWForm = nullptr;
     ShiftStateTimer.reset();
     UnregisterHotKeyCtrlK();
-    // Closing during a transmission: the send thread ended, keying stopped
-    // and PTT off before the ports go and the keying server is told to quit.
-    if (TxOn() || Tx().GetCharThread())
-        SetTxOn(false);
+    // In this order: a transmission ended (keying confirmed off, then PTT),
+    // the lines the keyboard program holds switched off and its port closed,
+    // the CW port taken back, the settings file written, and only then the
+    // keying server told to quit.
+    Tx().EndTx();
     CloseCOMPorts();
+    CWfUnit.CWIniFile->SaveIniFile();
+    CWfUnit.CWIniFile->SaveWhenExit = false;
     DeinitKeymoxsvc();
     FKeymoxsvcWatch.reset();
     CWfUnit.Keymoxsvc.reset();
-    // The store writes "Keymox.ini" as it goes.
     CWfUnit.FormIniFile = nullptr;
     CWfUnit.CWIniFile.reset();
 }

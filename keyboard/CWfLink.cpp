@@ -3,6 +3,7 @@
 // when it ends unasked.
 #include "keyboard/CWf.h"
 
+#include "keyboard/ComPorts.h"
 #include "platform/MessageBox.h"
 #include "platform/ModulePath.h"
 
@@ -67,24 +68,33 @@ void TCWForm::KeymoxsvcEnded() {
     FKeymoxsvcWatch.reset();
     if (!Keymoxsvc().KeymoxsvcEndedUnasked())
         return;
-    // Nothing may stay keyed: TX off (the send thread ended), the PTT line off,
-    // and the CW line too where the keyboard program still holds its port (CW
-    // and PTT on one port).
-    if (TxOn() || Tx().GetCharThread())
-        SetTxOn(false);
-    SetPortLevel(FPTTData, false);
-    if (FPTTData.Opened && FCWData.Opened && FCWData.PortName == FPTTData.PortName &&
-        FCWData.ControlPin != None)
-        COMPinOn(FPTTData, FCWData.ControlPin, false);
-    platform::MessageBox("Keymoxd has ended unexpectedly: nothing is keyed.\nA new Keymoxd is "
-                         "started and the keying port handed over again.",
-                         "Error!", platform::MB_ICONERROR);
-    // The CW port's number belonged to the ended server; the new one gets the
+    // Nobody is left to confirm a stop: the lines the keyboard program holds go
+    // off at once, then TX (the send thread ends without waiting for an answer).
+    LinesOff(FCWData, FPTTData);
+    Tx().EndTx();
+    // The CW port's number belonged to the ended server; a new one gets the
     // port afresh.
     FCWData.PortHandle = -1;
-    Keymoxsvc().RestartKeymoxsvc();
+    // The operator is told without a modal box: the window stays usable, and
+    // nothing waits for a click.
+    constexpr unsigned Flags = platform::MB_ICONERROR | platform::MB_MODELESS;
+    if (!Keymoxsvc().RestartKeymoxsvc()) {
+        const std::string Log = Keymoxsvc().KeymoxsvcLogPath();
+        platform::MessageBox("Keymoxd cannot be kept running: it ended " +
+                                 std::to_string(TKeymoxsvcLink::MaxRestarts + 1) +
+                                 " times within " +
+                                 std::to_string(TKeymoxsvcLink::RestartWindowMs / 1000) +
+                                 " seconds. TX stays off; nothing is keyed until Keymox is "
+                                 "started again." +
+                                 (Log.empty() ? std::string() : "\nIts log: " + Log),
+                             "Error!", Flags);
+        return;
+    }
     WatchKeymoxsvc();
     OpenCOMPorts();
     if (FShown)
         SpeedEditChange();
+    platform::MessageBox("Keymoxd has ended unexpectedly: nothing is keyed. A new Keymoxd has been "
+                         "started and the keying port handed over again.",
+                         "Error!", Flags);
 }

@@ -72,6 +72,7 @@ public:
         return F.KeymoxsvcWriteToMapFile(S);
     }
     bool ClearTXBuffer() override { return F.ClearTXBuffer(); }
+    bool KeymoxsvcGone() override { return F.Keymoxsvc().KeymoxsvcGone(); }
 
 private:
     TCWForm& F;
@@ -91,6 +92,8 @@ void TCWForm::CreatePortsAndTx() {
 }
 
 void TCWForm::OpenCOMPorts() {
+    // Reopening drops PTT: a transmission ends first, its keying confirmed off.
+    Tx().EndTx();
     const auto Settings = [](const QString& Section) {
         return TComPortSettings{
             CWfUnit.CWIniFile->ReadString(Section, u"COMPort"_s, QString()).toStdString(),
@@ -104,6 +107,7 @@ void TCWForm::OpenCOMPorts() {
 }
 
 void TCWForm::CloseCOMPorts() {
+    Tx().EndTx();
     ::CloseCOMPorts(FCWData, FPTTData,
                     {{},
                      [this](int H) { Keymoxsvc_CloseDuplicateHandle(H); },

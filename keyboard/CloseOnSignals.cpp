@@ -1,5 +1,7 @@
 #include "keyboard/CloseOnSignals.h"
 
+#include "Utils/UtilsForms.h"
+
 #include <QApplication>
 #include <QSocketNotifier>
 
@@ -22,6 +24,9 @@ void CloseOnEndSignals(QObject& Owner, platform::UniqueFd Signals) {
         while (read(Fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
         }
         Arrived = true;
+        // Ending must not wait on a dialog: what would be a box (a settings
+        // file that cannot be written) goes to stderr and syslog from now on.
+        SetMsgLogOnly(true);
         QApplication::closeAllWindows();
     });
     QObject::connect(Notifier, &QObject::destroyed, [Fd] { close(Fd); });

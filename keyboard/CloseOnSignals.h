@@ -2,7 +2,8 @@
 // The signals that ask a program to end (SIGTERM, SIGINT, SIGHUP: a session
 // ending, Ctrl+C in the terminal) close the program's windows the way their
 // close boxes do, from the program's own event loop; a message box waiting
-// for the operator is closed too.
+// for the operator is closed too, and later messages go to stderr and syslog
+// instead of a box, so that nothing waits for a click on the way out.
 
 #include "platform/EndSignals.h"
 

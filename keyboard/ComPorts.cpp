@@ -14,10 +14,10 @@ std::int32_t SignalToControlPin(const std::string& Signal) {
 
 namespace {
 
-void Describe(TCWPTTData& Data, const TComPortSettings& Settings) {
+void Describe(TCWPTTData& Data, const TComPortSettings& Settings, bool IsPTT) {
     std::lock_guard lock(Data.Lock);
     Data.Opened = false;
-    Data.IsPTT = true;
+    Data.IsPTT = IsPTT;
     Data.NumberRadio = 1;
     Data.PortType = cwpttCOMPort;
     Data.PortHandle = -1;
@@ -46,8 +46,8 @@ void SetupComPort(TCWPTTData& CWData, bool CloseSourceHandle, const TPortHandOve
 void OpenCOMPorts(TCWPTTData& CWData, TCWPTTData& PTTData, const TComPortSettings& CW,
                   const TComPortSettings& PTT, const TPortHandOver& Link) {
     CloseCOMPorts(CWData, PTTData, Link);
-    Describe(CWData, CW);
-    Describe(PTTData, PTT);
+    Describe(CWData, CW, false);
+    Describe(PTTData, PTT, true);
     OpenNamedPort(PTTData);
     if (PTTData.PortHandle != -1)
         PTTData.Opened = true;
@@ -67,12 +67,19 @@ void OpenCOMPorts(TCWPTTData& CWData, TCWPTTData& PTTData, const TComPortSetting
     SetPortLevel(PTTData, false);
 }
 
+void LinesOff(TCWPTTData& CWData, TCWPTTData& PTTData) {
+    SetPortLevel(PTTData, false);
+    if (PTTData.Opened && CWData.Opened && CWData.PortName == PTTData.PortName)
+        COMPinOn(PTTData, CWData.ControlPin, false);
+}
+
 void CloseCOMPorts(TCWPTTData& CWData, TCWPTTData& PTTData, const TPortHandOver& Link) {
+    LinesOff(CWData, PTTData);
+    ClosePort(PTTData);
     // After the hand-over the CW descriptor is the server's, never ours to close.
     if (CWData.PortHandle != -1)
         Link.CloseDuplicateHandle(CWData.PortHandle);
     CWData.PortHandle = -1;
-    ClosePort(PTTData);
     ClearCWPTTData(CWData);
     ClearCWPTTData(PTTData);
 }

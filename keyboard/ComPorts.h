@@ -42,6 +42,13 @@ void OpenCOMPorts(TCWPTTData& CWData, TCWPTTData& PTTData, const TComPortSetting
 // Hands the CW descriptor to the keying server and tells it which line to key.
 void SetupComPort(TCWPTTData& CWData, bool CloseSourceHandle, const TPortHandOver& Link);
 
-// Takes the CW port back from the keying server (which closes it), closes the
-// PTT port and clears both records.
+// Switches off the lines the keyboard program holds: PTT, and the CW line
+// too where CW shares the PTT port (the keying server has the CW line of a
+// port of its own).
+void LinesOff(TCWPTTData& CWData, TCWPTTData& PTTData);
+
+// The lines off (LinesOff: a pseudo-terminal and some adapters keep a line
+// as it was when the port closes), the PTT port closed, the CW port taken
+// back from the keying server (which switches it off and closes it), and
+// both records cleared.
 void CloseCOMPorts(TCWPTTData& CWData, TCWPTTData& PTTData, const TPortHandOver& Link);

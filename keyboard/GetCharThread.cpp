@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -80,8 +81,28 @@ void TGetCharThread::Execute() {
 }
 
 void TGetCharThread::StopKeying() {
-    Link.SendCommandToKeymoxsvc(TKeymoxsvcLink::StopCWCommand(1));
+    // The server answers the stop with "(R" once its line is off; a reply or a
+    // chunk still in the buffer must not pass for that answer.
     Link.ClearTXBuffer();
+    Link.SendCommandToKeymoxsvc(TKeymoxsvcLink::StopCWCommand(1));
+    if (!WaitStopConfirmed() && !Link.KeymoxsvcGone())
+        std::fprintf(stderr,
+                     "Keymox: Keymoxd did not confirm the end of keying within %u ms; PTT goes "
+                     "off regardless.\n",
+                     static_cast<unsigned>(StopConfirmMs));
+    Link.ClearTXBuffer();
+}
+
+bool TGetCharThread::WaitStopConfirmed() {
+    const std::uint64_t start = platform::TickCount();
+    while (!Link.KeymoxsvcGone()) {
+        if (Link.KeymoxsvcReadFromMapFile() == std::optional<std::string>(CWBuffer::ReadyReply))
+            return true;
+        if (platform::TickCount() - start >= StopConfirmMs)
+            return false;
+        PreciseSleep(1);
+    }
+    return false;
 }
 
 void TGetCharThread::SendLoop() {

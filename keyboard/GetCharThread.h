@@ -50,14 +50,22 @@ public:
     // The start command: speed and ratios of the boxes, radio 1, priority 1.
     std::string StartCommand() const;
 
+    // How long the end of a transmission waits for the keying server to
+    // confirm that its line is off, before PTT goes off regardless.
+    static constexpr std::uint32_t StopConfirmMs = 1500;
+
 protected:
     void Execute() override;
 
 private:
     // Start command, chunks until the end mark, and the wait for the server's reply.
     void SendLoop();
-    // The stop command, and the buffer emptied.
+    // The stop command, the keying server's confirmation waited for, and the
+    // buffer emptied.
     void StopKeying();
+    // Polls for the confirmation "(R"; false when none came within
+    // StopConfirmMs or no keying server is left to give one.
+    bool WaitStopConfirmed();
     // Writes a chunk into the buffer, again and again while the access is
     // skipped; false when the thread was terminated first.
     bool WriteChunk(const std::string& Chunk);

@@ -8,6 +8,7 @@
 #include "platform/Codec1251.h"
 #include "platform/MessageBox.h"
 #include "platform/RuntimeDir.h"
+#include "platform/Wait.h"
 
 #include <csignal>
 #include <exception>
@@ -65,7 +66,10 @@ bool TKeymoxsvcLink::ConnectToExternalProgram(const std::string& FileName, const
             platform::MessageBox(e.what(), "Error!", kErrorFlags);
         }
         FQuitSent = false;
-        FProcess = platform::PidFd();
+        {
+            const std::lock_guard lock(FLock);
+            FProcess = platform::PidFd();
+        }
         // Its standard output and error go to its log in the runtime folder.
         const std::uint32_t pid = RunKeyingServer(FPath, Param);
         if (pid == 0) {
@@ -74,8 +78,10 @@ bool TKeymoxsvcLink::ConnectToExternalProgram(const std::string& FileName, const
         }
         // Watched from now on, so that an end nobody asked for is noticed.
         platform::PidFd process(static_cast<pid_t>(pid));
-        if (process.valid() && ProcessRunsExe(static_cast<pid_t>(pid), FPath, true))
+        if (process.valid() && ProcessRunsExe(static_cast<pid_t>(pid), FPath, true)) {
+            const std::lock_guard lock(FLock);
             FProcess = std::move(process);
+        }
     }
     auto server = TIPCServerMox::Create(FID);
     if (!server->Usable()) {
@@ -118,9 +124,24 @@ void TKeymoxsvcLink::DeinitKeymoxsvc() {
     Release();
 }
 
-void TKeymoxsvcLink::RestartKeymoxsvc() {
+bool TKeymoxsvcLink::RestartKeymoxsvc() {
     Release();
+    const std::uint64_t now = platform::TickCount();
+    while (!FRestarts.empty() && now - FRestarts.front() >= RestartWindowMs)
+        FRestarts.pop_front();
+    if (FRestarts.size() >= static_cast<std::size_t>(MaxRestarts))
+        return false;
+    FRestarts.push_back(now);
     LoadKeymoxsvc();
+    return true;
+}
+
+std::string TKeymoxsvcLink::KeymoxsvcLogPath() const {
+    try {
+        return KeyingServerLogPath(FPath);
+    } catch (const platform::RuntimeDirError&) {
+        return {};
+    }
 }
 
 void TKeymoxsvcLink::Release() {
@@ -144,6 +165,11 @@ std::shared_ptr<TIPCServerMox> TKeymoxsvcLink::KeymoxsvcIPCServer() const {
 bool TKeymoxsvcLink::BufferMapped() const {
     const std::lock_guard lock(FLock);
     return FBuffer && FBuffer->mapped();
+}
+
+bool TKeymoxsvcLink::KeymoxsvcGone() {
+    const std::lock_guard lock(FLock);
+    return !FIPCServer || (FProcess.valid() && FProcess.ended());
 }
 
 bool TKeymoxsvcLink::KeymoxsvcEndedUnasked() const {

@@ -18,6 +18,7 @@
 #include "platform/Process.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -64,15 +65,25 @@ public:
     void LoadKeymoxsvc(bool DebugMode = false);
     // "QUIT" to the keying server, then the channel end and the buffer released.
     void DeinitKeymoxsvc();
+    // A keying server that keeps ending is started again at most MaxRestarts
+    // times within RestartWindowMs.
+    static constexpr int MaxRestarts = 3;
+    static constexpr std::uint64_t RestartWindowMs = 30000;
     // After the keying server ended unasked: the old channel end and buffer
-    // dropped (nobody to tell "QUIT"), then LoadKeymoxsvc again.
-    void RestartKeymoxsvc();
+    // dropped (nobody to tell "QUIT"), then LoadKeymoxsvc again. False, and no
+    // server started, once it has been restarted MaxRestarts times within
+    // RestartWindowMs: the link then holds no server.
+    bool RestartKeymoxsvc();
+    // Where the keying server's standard output and error go; empty when the
+    // runtime folder cannot be used.
+    std::string KeymoxsvcLogPath() const;
 
     // --- What the send thread uses (TSendLink) --------------------------------
     void SendCommandToKeymoxsvc(const std::string& command) override;
     std::optional<std::string> KeymoxsvcReadFromMapFile() override;
     bool KeymoxsvcWriteToMapFile(std::string_view text) override;
     bool ClearTXBuffer() override;
+    bool KeymoxsvcGone() override;
 
     // "SETSPEED<radio>#" with the speed and the three ratios (×100).
     void KeymoxsvcSetSpeed(int NumberRadio, int DotLength, int DashLength, int DashDotDelay,
@@ -133,12 +144,14 @@ private:
     std::string FPath;
     std::string FID;
     KeymoxsvcLink FHandOver;
-    platform::PidFd FProcess;
     bool FQuitSent = false;
+    // When each restart happened (monotonic milliseconds), the oldest first.
+    std::deque<std::uint64_t> FRestarts;
 
-    // Guards the channel end and the buffer, which the main thread replaces
-    // while the send thread may use them.
+    // Guards the channel end, the buffer and the server's process, which the
+    // main thread replaces while the send thread may use them.
     mutable std::mutex FLock;
+    platform::PidFd FProcess;
     std::shared_ptr<TIPCServerMox> FIPCServer;
     std::shared_ptr<CWBuffer> FBuffer;
 };

@@ -25,4 +25,7 @@ public:
     virtual bool KeymoxsvcWriteToMapFile(std::string_view text) = 0;
     // Empties the character buffer; false when the access was skipped.
     virtual bool ClearTXBuffer() = 0;
+    // No keying server can answer any more: none was started, or the one
+    // started has ended. Nobody is then left to confirm a stop.
+    virtual bool KeymoxsvcGone() = 0;
 };

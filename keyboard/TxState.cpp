@@ -13,12 +13,19 @@ TTxState::TTxState(TTxView& View, TSendLink& Link, TCWPTTData& PTTData,
 
 TTxState::~TTxState() {
     // The send thread refers to this object: it must have ended, and PTT be off.
+    EndTx();
+}
+
+void TTxState::EndTx() {
     if (FTxOn || FGetCharThread)
         SetTxOn(false);
 }
 
 void TTxState::SetTxOn(bool Value) {
     if (Value) {
+        // Without a keying server nothing would be keyed: PTT stays off.
+        if (FLink.KeymoxsvcGone())
+            return;
         SetPause(false);
         FTxOn = true;
         SetPortLevel(FPTTData, true);
@@ -32,11 +39,19 @@ void TTxState::SetTxOn(bool Value) {
         return;
     }
     FTxOn = false;
-    SetPortLevel(FPTTData, false);
-    // Its end runs inside this wait and switches TX off once more; it then
-    // finds no thread here.
+    // The button follows TX, whichever way TX goes off; the steady carrier
+    // goes off before the stop below, whose confirmation covers it.
+    if (FView.TuneDown()) {
+        FView.SetTuneDown(false);
+        FLink.SendCommandToKeymoxsvc(TKeymoxsvcLink::CWOffCommand(1));
+    }
+    // The CW line first: the thread ends once the keying server has confirmed
+    // that its line is off (or cannot answer). Its end runs inside this wait
+    // and switches TX off once more after the RX delay; it then finds no
+    // thread here.
     if (FGetCharThread)
         WaitTerminateThread(FGetCharThread, platform::INFINITE);
+    SetPortLevel(FPTTData, false);
     FView.ShowTxOn(false);
     FView.EnableAutoStartCWTimer();
     if (!FView.TypeWindowOpen())
@@ -124,15 +139,18 @@ void TTxState::TxWindowClick(int CaretPosition) {
 }
 
 void TTxState::ButtonTuneClick() {
-    if (!FView.TuneDown()) {
-        FView.SetTuneDown(true);
-        SetTxOn(true);
-        FLink.SendCommandToKeymoxsvc(TKeymoxsvcLink::CWOnCommand(1));
-    } else {
-        FView.SetTuneDown(false);
-        FLink.SendCommandToKeymoxsvc(TKeymoxsvcLink::CWOffCommand(1));
+    if (FView.TuneDown()) {
+        // "CW_OFF1", the stop confirmed, then PTT off and the button released.
         SetTxOn(false);
+        return;
     }
+    // A steady carrier in the middle of a text would key neither: the
+    // operator ends the transmission first.
+    if (FTxOn || FGetCharThread)
+        return;
+    FView.SetTuneDown(true);
+    SetTxOn(true);
+    FLink.SendCommandToKeymoxsvc(TKeymoxsvcLink::CWOnCommand(1));
 }
 
 void TTxState::SetTxWindowTextOverride(const QString& S) {

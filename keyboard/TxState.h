@@ -38,12 +38,17 @@ public:
     TSendLink& Link() { return FLink; }
 
     // On: pause cleared, PTT on, the TX delay waited, a send thread started
-    // when none runs, the TX button shows TX. Off: PTT off, the send thread
-    // ended (its synchronized calls are served meanwhile), the TX button shows
-    // RX, the after-RX actions unless the type window runs them. Each runs
-    // whole every time, also when TX is already in that state.
+    // when none runs, the TX button shows TX; nothing at all without a keying
+    // server (none started, or the last one ended). Off: Tune's carrier off, the
+    // send thread ended (its synchronized calls are served meanwhile; it ends
+    // once the keying server has confirmed that the CW line is off), only then
+    // PTT off, the Tune button released, the TX button shows RX, the after-RX
+    // actions unless the type window runs them. Each runs whole every time,
+    // also when TX is already in that state.
     bool TxOn() const { return FTxOn; }
     void SetTxOn(bool Value);
+    // Switches TX off, as above, while TX is on or a send thread still runs.
+    void EndTx();
 
     bool Pause() const { return FPause; }
     void SetPause(bool Value);
@@ -66,7 +71,9 @@ public:
     // sent mark moves there (to 0: all is sent again); the window is never
     // cleared by it.
     void TxWindowClick(int CaretPosition);
-    // The Tune toggle: TX on and the CW line keyed on; then the line off and TX off.
+    // The Tune toggle: from RX, TX on and the CW line keyed on; pressed again,
+    // the line off and TX off. Refused while TX is on for sending: the
+    // operator ends that first.
     void ButtonTuneClick();
     // Replaces the current window's text by S and keeps the sent mark.
     void SetTxWindowTextOverride(const QString& S);

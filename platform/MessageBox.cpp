@@ -41,7 +41,9 @@ void notifyDesktop(const std::string& caption, const std::string& line) {
         waitpid(child, nullptr, 0);
 }
 
-int defaultHandler(const std::string& text, const std::string& caption, unsigned flags) {
+} // namespace
+
+int LogMessageBox(const std::string& text, const std::string& caption, unsigned flags) {
     const std::string line = oneLine(text);
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), line.c_str());
     std::fflush(stderr);
@@ -52,8 +54,6 @@ int defaultHandler(const std::string& text, const std::string& caption, unsigned
     notifyDesktop(caption, line);
     return IDOK;
 }
-
-} // namespace
 
 void SetMessageBoxHandler(MessageBoxHandler handler) {
     std::lock_guard lock(gHandlerLock);
@@ -66,7 +66,7 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned fla
         std::lock_guard lock(gHandlerLock);
         handler = gHandler;
     }
-    return handler ? handler(text, caption, flags) : defaultHandler(text, caption, flags);
+    return handler ? handler(text, caption, flags) : LogMessageBox(text, caption, flags);
 }
 
 } // namespace platform

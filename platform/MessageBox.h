@@ -1,8 +1,8 @@
 #pragma once
 // The message box of Qt-free code. By default a box becomes one line on stderr
 // and in syslog, plus a desktop notification when a session bus is there; it
-// never blocks. The keyboard program installs a handler that shows a real box
-// on its main thread.
+// never blocks (LogMessageBox). The keyboard program installs a handler that
+// shows a real box on its main thread.
 
 #include <functional>
 #include <string>
@@ -21,6 +21,9 @@ inline constexpr unsigned MB_ICONINFORMATION = 0x40;
 inline constexpr unsigned MB_SYSTEMMODAL = 0x1000;
 inline constexpr unsigned MB_SETFOREGROUND = 0x10000;
 inline constexpr unsigned MB_TOPMOST = 0x40000;
+// Ours: the box does not block. The call returns IDOK at once; the box stays
+// until the operator closes it, and the window behind it stays usable.
+inline constexpr unsigned MB_MODELESS = 0x1000000;
 
 // Answers.
 inline constexpr int IDOK = 1;
@@ -37,5 +40,10 @@ void SetMessageBoxHandler(MessageBoxHandler handler);
 
 // Shows a message box through the installed handler (thread-safe).
 int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+
+// What a message box becomes without a window: one line on stderr and in
+// syslog, plus a desktop notification when a session bus is there. Never
+// blocks; returns IDOK.
+int LogMessageBox(const std::string& text, const std::string& caption, unsigned flags);
 
 } // namespace platform

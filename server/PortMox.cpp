@@ -105,19 +105,26 @@ bool isParallel(TCWPTTPortType type) {
     return type == cwpttLPTPort || type == cwpttLPTN6TR;
 }
 
+// The line a record serves, as the open messages name it.
+std::string lineName(const TCWPTTData& data) {
+    return data.IsPTT ? "PTT" : "CW";
+}
+
 void openSerial(TCWPTTData& data, std::optional<Message>& message) {
     try {
         platform::SerialPort port = platform::SerialPort::open(data.PortName);
         if (!port.valid()) {
             data.PortHandle = -1;
             data.PortType = cwpttNone;
-            message = errorBox("Error open port for CW: " + data.PortName + radioLine(data));
+            message = errorBox("Error open port for " + lineName(data) + ": " + data.PortName +
+                               radioLine(data));
             return;
         }
         data.PortHandle = port.release();
     } catch (const std::exception&) {
         data.PortType = cwpttNone;
-        message = errorBox("Exception due open port for CW: " + data.PortName + radioLine(data));
+        message = errorBox("Exception due open port for " + lineName(data) + ": " + data.PortName +
+                           radioLine(data));
     }
 }
 

@@ -28,7 +28,7 @@ inline constexpr std::int32_t None = 2;
 
 struct TCWPTTData {
     bool Opened = false;          // kept for the callers; this unit neither reads nor writes it
-    bool IsPTT = false;           // the same
+    bool IsPTT = false;           // a PTT line (else a keying line): named in the open messages
     std::int32_t NumberRadio = 0; // 1 or 2: the rig of the rig kinds, and named in messages
     TCWPTTPortType PortType = cwpttNone;
     // Serial kinds: the port's file descriptor; parallel kinds: this process's number

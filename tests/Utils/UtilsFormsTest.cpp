@@ -141,6 +141,70 @@ TEST(Msg, ServesTheMessageBoxesOfQtFreeCodeFromTheEventLoop) {
     EXPECT_EQ(closer.seen[0].text, u"Port busy"_s);
 }
 
+// A box that blocks nothing: the call returns at once, from any thread and
+// whatever it asked for; the box stays, on top, until it is closed.
+TEST(Msg, AModelessBoxBlocksNothing) {
+    const QString Text = u"Keymoxd has ended unexpectedly: nothing is keyed. A new Keymoxd has "
+                         u"been started and the keying port handed over again."_s;
+    EXPECT_EQ(MSG(Text, u"Error!"_s, MB_ICONERROR | MB_MODELESS, true), IDOK);
+    std::atomic<int> answer{-1};
+    std::thread worker([&] { answer = MSG(u"second"_s, u"Error!"_s, MB_MODELESS, true); });
+    worker.join(); // nothing served meanwhile: the worker did not wait
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_TRUE(TThread::CheckSynchronize());
+
+    std::vector<QMessageBox*> boxes;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible())
+            boxes.push_back(box);
+    ASSERT_EQ(boxes.size(), 2u);
+    for (QMessageBox* box : boxes) {
+        EXPECT_EQ(box->windowModality(), Qt::NonModal);
+        EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        if (box->text() != u"second"_s) {
+            EXPECT_EQ(box->text(), WrapMessageText(Text, 64)) << "the long line wraps";
+        }
+        box->close();
+    }
+    QApplication::processEvents(); // the closed boxes are deleted
+    EXPECT_EQ(visibleBoxes(), 0);
+}
+
+// Once the program is ending on a signal, no box appears: the message goes
+// to stderr, and not even a waiting worker blocks.
+TEST(Msg, AfterAnEndSignalMessagesGoToTheLogOnly) {
+    SetMsgLogOnly(true);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MSG(u"Error write to file: Keymox.ini"_s, u"Error!"_s, MB_ICONERROR, true), IDOK);
+    std::atomic<int> answer{-1};
+    std::thread worker([&] { answer = MSG(u"from a worker"_s, u"Error!"_s, MB_OK, true); });
+    worker.join();
+    const std::string said = testing::internal::GetCapturedStderr();
+    SetMsgLogOnly(false);
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_FALSE(TThread::CheckSynchronize()) << "nothing handed to the main thread";
+    EXPECT_EQ(visibleBoxes(), 0);
+    EXPECT_NE(said.find("Error!: Error write to file: Keymox.ini"), std::string::npos) << said;
+    EXPECT_NE(said.find("Error!: from a worker"), std::string::npos) << said;
+}
+
+TEST(Msg, LongLinesWrapAtTheLastSpaceBeforeTheWidth) {
+    const struct {
+        QString text, wrapped;
+    } cases[] = {
+        {u"short"_s, u"short"_s},
+        {u"aaaa bbbb cccc"_s, u"aaaa\nbbbb\ncccc"_s},
+        {u"aaaaaa bb"_s, u"aaaaaa\nbb"_s},
+        {u"aaaaaaaaaaa bb"_s, u"aaaaaaaaaaa\nbb"_s}, // a word longer than the width stays whole
+        {u"/a/very/long/path"_s, u"/a/very/long/path"_s},
+        {u"aaaa bbb\ncccc dd"_s, u"aaaa\nbbb\ncccc dd"_s}, // line by line
+        {u"aaa bbb"_s, u"aaa bbb"_s},                      // exactly the width
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WrapMessageText(c.text, 7).toStdString(), c.wrapped.toStdString());
+}
+
 // A form that counts how often it is shown.
 class ShowCounter : public QWidget {
 public:

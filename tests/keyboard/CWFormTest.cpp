@@ -8,11 +8,15 @@
 #include "controls/StdCtrlsMox.h"
 
 #include "Utils/InterProcessCommunicationUnit.h"
+#include "Utils/UtilsForms.h"
 #include "Utils/Utils_Handle.h"
 #include "platform/Process.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace Qt::Literals::StringLiterals;
@@ -196,6 +200,7 @@ TEST_F(CWFormTest, AKeymoxdThatDiesIsReportedOnceAndReplacedWithTheSpeedSentAgai
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Messages.shown.empty(); }, 10000));
     EXPECT_EQ(Messages.shown.size(), 1u);
     EXPECT_EQ(Messages.shown.front().caption, "Error!");
+    EXPECT_NE(Messages.shown.front().flags & platform::MB_MODELESS, 0u) << "nothing waits for it";
     const pid_t Second = Running(KeymoxdPath());
     EXPECT_NE(Second, 0);
     EXPECT_NE(Second, First);
@@ -239,4 +244,69 @@ TEST_F(CWFormTest, ClosingTheWindowEndsTheProgramsEventLoop) {
     });
     QApplication::exec();
     EXPECT_FALSE(TimedOut);
+}
+
+// A Keymoxd that keeps ending is started again three times, each end told
+// without a modal box; the fourth end within 30 seconds leaves TX off for
+// good, with one message that says where Keymoxd's log is.
+TEST_F(CWFormTest, AKeymoxdThatKeepsEndingIsRestartedThreeTimesThenGivenUp) {
+    PutKeymoxd();
+    writeBytes(Folder / "ends", "");
+    CreateAndShow();
+    Form->SetTxOn(true);
+    const auto Starts = [&] { return readBytes(Folder / "starts.txt"); };
+    const auto Count = [](const std::string& Text) {
+        return std::count(Text.begin(), Text.end(), '\n');
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Messages.shown.size() >= 4; }, 20000));
+    EXPECT_FALSE(Form->TxOn());
+    // No further start, however long one waits.
+    QTest::qWait(1000);
+    EXPECT_EQ(Count(Starts()), 4) << Starts();
+    EXPECT_EQ(Running(KeymoxdPath()), 0);
+    ASSERT_EQ(Messages.shown.size(), 4u);
+    for (const ShownMessage& Shown : Messages.shown)
+        EXPECT_NE(Shown.flags & platform::MB_MODELESS, 0u) << Shown.text;
+    for (std::size_t I = 0; I < 3; ++I)
+        EXPECT_TRUE(Messages.shown[I].text.starts_with("Keymoxd has ended unexpectedly"));
+    const std::string& Last = Messages.shown.back().text;
+    EXPECT_TRUE(Last.starts_with("Keymoxd cannot be kept running")) << Last;
+    EXPECT_NE(Last.find(Form->Keymoxsvc().KeymoxsvcLogPath()), std::string::npos) << Last;
+    // Nothing would be keyed: TX stays off.
+    Form->ButtonTX->click();
+    EXPECT_FALSE(Form->TxOn());
+}
+
+// After an end signal nothing waits on a dialog: a settings file that cannot
+// be written is reported on stderr, and the form is gone at once.
+TEST_F(CWFormTest, AnEndSignalWaitsOnNoBoxWhenTheSettingsCannotBeWritten) {
+    InstallMsgAsMessageBoxHandler();
+    PutKeymoxd();
+    CreateAndShow();
+    CloseOnEndSignals(*Form, platform::BlockEndSignals());
+    WaitForCommands(1);
+    std::filesystem::create_directory(Folder / "Keymox.ini"); // no file can replace it
+    // A box that did appear would be closed here, and the test fail.
+    bool BoxShown = false;
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+        if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            BoxShown = true;
+            Box->done(0);
+        }
+    });
+    Watch.start(100);
+
+    ::raise(SIGTERM);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->isVisible(); }, 10000));
+    testing::internal::CaptureStderr();
+    const std::uint64_t Start = platform::TickCount();
+    Form.reset();
+    const std::uint64_t Took = platform::TickCount() - Start;
+    const std::string Said = testing::internal::GetCapturedStderr();
+    SetMsgLogOnly(false);
+    EXPECT_FALSE(BoxShown);
+    EXPECT_LT(Took, 2000u);
+    EXPECT_NE(Said.find("Error write to file: "), std::string::npos) << Said;
+    EXPECT_EQ(WaitForCommands(2).back(), "QUIT");
 }

@@ -133,10 +133,15 @@ TEST(ComPorts, PortsWithoutANameAreLeftClosedSilently) {
     EXPECT_EQ(server.commands, (std::vector<std::string>{"SETUPCOMPORT#1#1000#0"}));
     EXPECT_FALSE(pttData.Opened);
 
-    // A named port that cannot be opened is reported.
+    // A named port that cannot be opened is reported, naming its line.
     OpenCOMPorts(cwData, pttData, {cw.slavePath(), "RTS"}, {"/dev/keymox-no-such-port", "DTR"},
                  server.Link());
-    ASSERT_EQ(messages.shown.size(), 1u);
+    OpenCOMPorts(cwData, pttData, {"/dev/keymox-no-such-port", "RTS"}, {"", "DTR"}, server.Link());
+    ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[0].caption, "Error!");
+    EXPECT_TRUE(messages.shown[0].text.starts_with("Error open port for PTT: /dev/keymox-no-"))
+        << messages.shown[0].text;
+    EXPECT_TRUE(messages.shown[1].text.starts_with("Error open port for CW: /dev/keymox-no-"))
+        << messages.shown[1].text;
     CloseCOMPorts(cwData, pttData, server.Link());
 }

@@ -27,7 +27,8 @@
 
 namespace txtest {
 
-// A command line as the link got it, with the PTT line's level at that moment.
+// What the link got (a command line, "clear" for the buffer emptied, "(R"
+// for the ready reply read), with the PTT line's level at that moment.
 struct Command {
     std::string line;
     bool ptt;
@@ -38,15 +39,21 @@ inline std::ostream& operator<<(std::ostream& os, const Command& c) {
     return os << '"' << c.line << '"' << (c.ptt ? " (PTT on)" : " (PTT off)");
 }
 
-// The link as the keyboard program's, over a real character buffer.
+inline const std::string Cleared = "clear";
+inline const std::string ReplyRead(CWBuffer::ReadyReply);
+
+// The link as the keyboard program's, over a real character buffer. It
+// answers "STOPCW1" with "(R" in the buffer, as the keying server does once
+// its line is off, unless told not to confirm.
 class FakeLink final : public TSendLink {
 public:
     explicit FakeLink(const std::string& id, std::function<bool()> ptt)
         : Buffer(id), Ptt(std::move(ptt)) {}
 
     void SendCommandToKeymoxsvc(const std::string& command) override {
-        std::lock_guard lock(Lock);
-        Commands_.push_back({command, Ptt()});
+        Note(command);
+        if (command == "STOPCW1" && ConfirmsStop)
+            Buffer.writeReady(CWBuffer::ServerWaitMs);
     }
     std::optional<std::string> KeymoxsvcReadFromMapFile() override {
         std::optional<std::string> text = Buffer.read(CWBuffer::KeyboardWaitMs);
@@ -55,6 +62,8 @@ public:
             --SkipReadsWhileHeld;
             return std::nullopt;
         }
+        if (text == ReplyRead)
+            Note(ReplyRead);
         return text;
     }
     bool KeymoxsvcWriteToMapFile(std::string_view text) override {
@@ -64,11 +73,24 @@ public:
         }
         return Buffer.write(text, CWBuffer::KeyboardWaitMs);
     }
-    bool ClearTXBuffer() override { return Buffer.clear(CWBuffer::KeyboardWaitMs); }
+    bool ClearTXBuffer() override {
+        Note(Cleared);
+        return Buffer.clear(CWBuffer::KeyboardWaitMs);
+    }
+    bool KeymoxsvcGone() override { return Gone; }
 
-    std::vector<Command> Commands() const {
+    // Everything in the order it happened.
+    std::vector<Command> Events() const {
         std::lock_guard lock(Lock);
-        return Commands_;
+        return Events_;
+    }
+    // The command lines only.
+    std::vector<Command> Commands() const {
+        std::vector<Command> commands;
+        for (const Command& c : Events())
+            if (c.line != Cleared && c.line != ReplyRead)
+                commands.push_back(c);
+        return commands;
     }
     std::vector<std::string> Lines() const {
         std::vector<std::string> lines;
@@ -80,11 +102,18 @@ public:
     CWBuffer Buffer;
     std::atomic<int> SkipReadsWhileHeld{0};
     std::atomic<int> SkipWrites{0};
+    std::atomic<bool> ConfirmsStop{true};
+    std::atomic<bool> Gone{false};
 
 private:
+    void Note(const std::string& what) {
+        std::lock_guard lock(Lock);
+        Events_.push_back({what, Ptt()});
+    }
+
     std::function<bool()> Ptt;
     mutable std::mutex Lock;
-    std::vector<Command> Commands_;
+    std::vector<Command> Events_;
 };
 
 // The main form as the TX state sees it: its send window (or the type
@@ -189,7 +218,8 @@ protected:
             if (!KeyingStarted())
                 return false;
             const std::optional<std::string> text = keyer.read(CWBuffer::ServerWaitMs);
-            if (!text || text->empty() || (replied && *text == CWBuffer::ReadyReply))
+            // "(R" is the server's own reply, never a chunk.
+            if (!text || text->empty() || *text == CWBuffer::ReadyReply)
                 return false;
             chunks.push_back(*text);
             marks.push_back(tx.TxPosition());

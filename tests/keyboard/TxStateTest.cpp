@@ -136,7 +136,14 @@ TEST_F(TxFixture, AfterRxActionsWaitForTheEndOfThePause) {
     EXPECT_TRUE(tx.MacrosAfterRX.none());
 }
 
-TEST_F(TxFixture, TuneTwice) {
+// Tune from RX keys a steady carrier with PTT on; pressed again, the carrier
+// goes off and TX ends like any other transmission. Pressed while TX is on
+// for sending, it is refused; the button follows TX whichever way TX ends.
+TEST_F(TxFixture, TuneOnlyFromRxAndTheButtonFollowsTx) {
+    const auto Tuned = [&] {
+        const std::vector<std::string> lines = link.Lines();
+        return std::count(lines.begin(), lines.end(), "CW_ON1");
+    };
     tx.ButtonTuneClick();
     EXPECT_TRUE(view.Tune);
     EXPECT_TRUE(tx.TxOn());
@@ -145,11 +152,110 @@ TEST_F(TxFixture, TuneTwice) {
     EXPECT_FALSE(view.Tune);
     EXPECT_FALSE(tx.TxOn());
     EXPECT_FALSE(port.On());
-    const std::vector<Command> commands = link.Commands();
-    std::vector<Command> tune;
-    std::copy_if(commands.begin(), commands.end(), std::back_inserter(tune),
-                 [](const Command& c) { return c.line.starts_with("CW_"); });
-    EXPECT_EQ(tune, (std::vector<Command>{{"CW_ON1", true}, {"CW_OFF1", true}}));
+    const std::vector<Command> events = link.Events();
+    const auto on = std::find(events.begin(), events.end(), Command{"CW_ON1", true});
+    const auto off = std::find(events.begin(), events.end(), Command{"CW_OFF1", true});
+    EXPECT_LT(on, off);
+    EXPECT_LT(off, std::find(events.begin(), events.end(), Command{"STOPCW1", true}))
+        << "the carrier off before the stop that confirms it";
+
+    SetText(u"ABC"_s);
+    tx.SetTxOn(true);
+    tx.ButtonTuneClick();
+    EXPECT_FALSE(view.Tune) << "refused while TX is on";
+    EXPECT_EQ(Tuned(), 1);
+    tx.SetTxOn(false);
+
+    // TX ended by Esc (or a macro, or a lost server) while tuning: the button
+    // comes up, and the next press tunes again.
+    tx.ButtonTuneClick();
+    ASSERT_TRUE(view.Tune);
+    tx.SetTxOn(false);
+    EXPECT_FALSE(view.Tune);
+    EXPECT_FALSE(port.On());
+    tx.ButtonTuneClick();
+    EXPECT_TRUE(view.Tune);
+    EXPECT_EQ(Tuned(), 3);
+    tx.ButtonTuneClick();
+}
+
+namespace {
+
+// The end of a transmission as the link saw it: the buffer emptied,
+// "STOPCW1", the keying server's "(R" (its line is off) and the buffer
+// emptied again, all with PTT still on.
+void ExpectConfirmedStopWithPttOn(const std::vector<Command>& events) {
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(std::vector<Command>(events.end() - 4, events.end()),
+              (std::vector<Command>{
+                  {Cleared, true}, {"STOPCW1", true}, {ReplyRead, true}, {Cleared, true}}));
+}
+
+} // namespace
+
+// Every way out of a transmission: the CW line confirmed off before PTT goes off.
+TEST_F(TxFixture, EveryWayOutConfirmsTheStopBeforePttOff) {
+    struct Case {
+        const char* name;
+        QString text;
+        // After the first chunk; nothing: the text ends the transmission.
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"TX off (Esc, a macro)", u"ABCDEF"_s, [&] { tx.SetTxOn(false); }},
+        {"Pause", u"ABCDEF"_s, [&] { tx.TxPause(); }},
+        {"[RX] in the text", u"AB [RX]"_s, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chunks.clear();
+        replied = false;
+        view.Window.ClearAll();
+        SetText(c.text);
+        tx.SetTxOn(true);
+        ASSERT_TRUE(Key([&](std::size_t n) {
+            if (n == 1 && c.act)
+                c.act();
+        }));
+        EXPECT_FALSE(port.On());
+        ExpectConfirmedStopWithPttOn(link.Events());
+    }
+
+    tx.ButtonTuneClick();
+    tx.ButtonTuneClick();
+    EXPECT_FALSE(port.On());
+    ExpectConfirmedStopWithPttOn(link.Events());
+}
+
+// A server that never confirms holds PTT only for the bound, and says so; a
+// server that has gone holds nothing.
+TEST_F(TxFixture, AStopNobodyConfirmsIsBounded) {
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "the server has gone" : "the server never confirms");
+        link.ConfirmsStop = false;
+        tx.SetTxOn(true);
+        ASSERT_TRUE(WaitForCondition(10000, [&] { return KeyingStarted(); }));
+        link.Gone = gone;
+        testing::internal::CaptureStderr();
+        const std::uint64_t start = platform::TickCount();
+        tx.SetTxOn(false);
+        const std::uint64_t took = platform::TickCount() - start;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(port.On());
+        EXPECT_EQ(tx.GetCharThread(), nullptr);
+        if (gone) {
+            EXPECT_LT(took, TGetCharThread::StopConfirmMs) << "nobody to wait for";
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_GE(took + 50, TGetCharThread::StopConfirmMs);
+            EXPECT_NE(said.find("did not confirm"), std::string::npos) << said;
+        }
+    }
+    // Without a keying server TX does not go on: nothing would be keyed.
+    tx.SetTxOn(true);
+    EXPECT_FALSE(tx.TxOn());
+    EXPECT_FALSE(port.On());
+    EXPECT_EQ(tx.GetCharThread(), nullptr);
 }
 
 TEST_F(TxFixture, DestroyingTheStateSwitchesTxOff) {

@@ -122,11 +122,14 @@ TEST_F(PortMoxTest, AnOpenedSerialPortDropsItsLinesWhenItsLastHolderDies) {
 TEST_F(PortMoxTest, SerialOpenFailureReportsAndLeavesNoPort) {
     TempFolder dir;
     std::ofstream(dir / "plain") << "not a terminal";
+    // The message names the line the record serves.
+    bool isPTT = false;
     for (const std::string& name : {std::string("ttyKeymoxNoSuchPort"), std::string("dev/tty"),
                                     std::string(".."), dir / "plain", std::string()}) {
         SCOPED_TRACE(name);
         shown.clear();
         TCWPTTData data;
+        data.IsPTT = isPTT = !isPTT;
         data.NumberRadio = 2;
         data.PortType = cwpttCOMPort;
         data.PortName = name;
@@ -135,7 +138,8 @@ TEST_F(PortMoxTest, SerialOpenFailureReportsAndLeavesNoPort) {
         EXPECT_EQ(data.PortType, cwpttNone);
         EXPECT_EQ(data.PortHandle, -1);
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].text, "Error open port for CW: " + name + "\r\nRadio №2");
+        EXPECT_EQ(shown[0].text, std::string("Error open port for ") + (isPTT ? "PTT" : "CW") +
+                                     ": " + name + "\r\nRadio №2");
         EXPECT_EQ(shown[0].caption, "Error!");
         EXPECT_EQ(shown[0].flags, kErrorBox);
     }
