@@ -80,7 +80,14 @@ void TGetCharThread::Execute() {
     StopKeying();
 }
 
+void TGetCharThread::DoTerminate() {
+    if (!Stopped)
+        StopKeying();
+    TThread::DoTerminate();
+}
+
 void TGetCharThread::StopKeying() {
+    Stopped = true;
     // The server answers the stop with "(R" once its line is off; a reply or a
     // chunk still in the buffer must not pass for that answer.
     Link.ClearTXBuffer();

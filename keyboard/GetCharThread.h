@@ -56,6 +56,10 @@ public:
 
 protected:
     void Execute() override;
+    // A thread stopped before it ran still stops the keying: Tune may have
+    // keyed the line with no text sent, and its release waits for the
+    // confirmation like any other way out.
+    void DoTerminate() override;
 
 private:
     // Start command, chunks until the end mark, and the wait for the server's reply.
@@ -80,5 +84,7 @@ private:
     bool SetNumberStyle = false;
     int RequestCharPos = 1;
     std::atomic<bool> DoPause{false};
+    // The stop has been sent (and its confirmation waited for).
+    bool Stopped = false;
     int SetSpeed = 0;
 };
