@@ -36,13 +36,13 @@
 class QAction;
 class QColorDialog;
 class QFileDialog;
-class QFontDialog;
 class QKeyEvent;
 class QMenu;
 class QSocketNotifier;
 class QTimer;
 class TColorButtonMox;
 class TEditMox;
+class TFontDialog;
 class TMenuItem;
 class TMoxIniFile;
 class TSplitter;
@@ -163,7 +163,7 @@ public:
     TMenuItem* ShowSecondButtonsLineMenu = nullptr;
     TMenuItem* ShowThridButtonsLineMenu = nullptr;
     // Dialogs of the menus; created when first needed.
-    QFontDialog* FontDialog = nullptr;
+    TFontDialog* FontDialog = nullptr;
     QColorDialog* ColorDialog = nullptr;
     QFileDialog* OpenDialog = nullptr;
     // Auto CQ (its Tag, a dynamic property, above 0 means on) and auto send.

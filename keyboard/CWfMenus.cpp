@@ -9,12 +9,12 @@
 #include "Utils/UtilsForms.h"
 #include "controls/EditMox.h"
 #include "controls/StdCtrlsMox.h"
+#include "keyboard/FontColorDialog.h"
 #include "keyboard/SetupForm.h"
 #include "keyboard/ValueInputForm.h"
 
 #include <QClipboard>
 #include <QColorDialog>
-#include <QFontDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QTimer>
@@ -190,16 +190,13 @@ void TCWForm::ShowThridButtonsLineMenuClick(TMenuItem* Sender) {
 // on top of other windows.
 void TCWForm::FontWindowMenuClick(TMenuItem* /*Sender*/) {
     if (FontDialog == nullptr) {
-        FontDialog = new QFontDialog(this);
+        FontDialog = new TFontDialog(this);
         FontDialog->setObjectName(u"FontDialog"_s);
     }
-    TFont Font = TxWindow->Font();
-    FontDialog->setCurrentFont(Font.Font);
-    if (FontDialog->exec() == QDialog::Accepted) {
-        // Face, size and style as chosen; the text colour stays.
-        Font.Font = FontDialog->selectedFont();
-        TxWindow->SetFont(Font);
-    }
+    // The form's own dialog keeps a size in pixels as pixels.
+    FontDialog->SetFont(TxWindow->Font());
+    if (FontDialog->Execute(this))
+        TxWindow->SetFont(FontDialog->Font());
 }
 
 // The colour dialog starting with Start; the colour chosen, or nothing.

@@ -3,18 +3,20 @@
 // style, auto send and the button-row items.
 #include "CWFormFixture.h"
 
+#include "keyboard/FontColorDialog.h"
 #include "keyboard/GetCharThread.h"
 #include "keyboard/ValueInputForm.h"
 #include "tests/keyboard/WhenModal.h"
 
+#include "Utils/ComponentsUtil.h"
 #include "controls/ColorButtonMox.h"
 #include "controls/EditMox.h"
 #include "controls/StdCtrlsMox.h"
 
 #include <QClipboard>
 #include <QColorDialog>
-#include <QFontDialog>
 #include <QGuiApplication>
+#include <QSpinBox>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -226,17 +228,25 @@ TEST_F(CWFormMenusTest, AfterSwitchToRxClearsTheSentTextWhenChecked) {
 }
 
 TEST_F(CWFormMenusTest, FontAndColoursThroughTheirDialogs) {
-    const TColor TextColor = TxWindow->Font().Color;
-    QFont Chosen(u"DejaVu Sans"_s);
-    Chosen.setPointSize(17);
-    WhenModal<QFontDialog>([&](QFontDialog& Dialog) {
+    // A send window's font sized in pixels, confirmed unchanged, stays so, and
+    // a new size stays in pixels.
+    TFont Pixels = TxWindow->Font();
+    Pixels.setSize(-13);
+    TxWindow->SetFont(Pixels);
+    const TFont Before = TxWindow->Font();
+    WhenModal<TFontDialogForm>([&](TFontDialogForm& Dialog) {
         EXPECT_EQ(Dialog.parentWidget(), Form.get());
-        Dialog.setCurrentFont(Chosen);
         Dialog.accept();
     });
     Item(u"FontWindowMenu"_s)->trigger();
-    EXPECT_EQ(TxWindow->Font().Font.pointSize(), 17);
-    EXPECT_EQ(TxWindow->Font().Color, TextColor);
+    EXPECT_EQ(FontToText(TxWindow->Font()), FontToText(Before));
+    WhenModal<TFontDialogForm>([](TFontDialogForm& Dialog) {
+        Dialog.findChild<QSpinBox*>(u"SizeEdit"_s)->setValue(17);
+        Dialog.accept();
+    });
+    Item(u"FontWindowMenu"_s)->trigger();
+    EXPECT_EQ(TxWindow->Font().Size(), -17);
+    EXPECT_EQ(TxWindow->Font().Color, Before.Color);
 
     WhenModal<QColorDialog>([](QColorDialog& Dialog) {
         Dialog.setCurrentColor(Qt::yellow);
