@@ -30,8 +30,11 @@ public:
     static constexpr char WordPause = ' ';
     static constexpr char SilentDot = '_';
     static constexpr char JoinToggle = '|'; // toggles letter joining (prosigns)
-    static constexpr char SpeedUp = '<';    // speed offset +25 cpm
-    static constexpr char SpeedDown = '>';  // speed offset -25 cpm
+    static constexpr char SpeedUp = '<';    // speed offset +SpeedStepCpm
+    static constexpr char SpeedDown = '>';  // speed offset -SpeedStepCpm
+    // What one '<' or '>' moves the speed by, in characters per minute: the
+    // keying and the keyboard program's speed box alike.
+    static constexpr int SpeedStepCpm = 25;
     // The keying server's reply once keying has finished.
     static constexpr std::string_view ReadyReply = "(R";
 

@@ -224,7 +224,7 @@ void TGetCharThread::GetCharsFromTxWindow() {
             case '>':
                 CharsToSend += Ch;
                 ++RequestCharPos;
-                step += Ch == '<' ? SpeedStep : -SpeedStep;
+                step += Ch == '<' ? CWBuffer::SpeedStepCpm : -CWBuffer::SpeedStepCpm;
                 break;
             case '{':
             case '}':

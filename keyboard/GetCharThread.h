@@ -26,10 +26,6 @@ char ConvertNumberByStyle(char Ch, std::uint16_t Style, bool IsLeading);
 
 class TGetCharThread : public platform::TThread {
 public:
-    // Each step of "<" or ">" moves the speed box by this many cpm: the step
-    // the keying server keys it with.
-    static constexpr int SpeedStep = 25;
-
     explicit TGetCharThread(TTxState& inCWForm);
 
     // Ends the transmission at the next empty buffer (any thread).

@@ -195,11 +195,11 @@ bool TCWSendThread::Keying() {
             CWPause(FLetterDelay);
             break;
         case CWBuffer::SpeedUp:
-            UpDownSpeed += 25;
+            UpDownSpeed += CWBuffer::SpeedStepCpm;
             ChangeSpeed();
             break;
         case CWBuffer::SpeedDown:
-            UpDownSpeed -= 25;
+            UpDownSpeed -= CWBuffer::SpeedStepCpm;
             ChangeSpeed();
             break;
         case CWBuffer::SpeedMark:
