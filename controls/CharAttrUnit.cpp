@@ -48,6 +48,7 @@ TCharAttrArray::TCharAttrArray(CharAttrCanvas& Canvas) : FCanvas(Canvas) {
 
 void TCharAttrArray::Touch() {
     FRevision = NextRevision.fetch_add(1, std::memory_order_relaxed) + 1;
+    FWidth = -1;
 }
 
 TCharAttrArray::~TCharAttrArray() = default;
@@ -214,10 +215,14 @@ QString TCharAttrArray::GetStringFromPos(int BeginPos, int EndPos) const {
 }
 
 int TCharAttrArray::Width() const {
-    int width = 0;
-    for (int i = 0; i < FCount; ++i)
-        width += FItems[i]->W;
-    return width;
+    // Every change of a character's width passes Touch, which forgets the sum.
+    if (FWidth < 0) {
+        int width = 0;
+        for (int i = 0; i < FCount; ++i)
+            width += FItems[i]->W;
+        FWidth = width;
+    }
+    return FWidth;
 }
 
 int TCharAttrArray::GetXFromCharPos(int CharPos) const {

@@ -50,6 +50,18 @@ public:
     int LastVisibleIndex = 0;
     // A hard line break follows this line. Kept here, set by the owner of the lines.
     bool LineBreak = false;
+    // Word wrap's note that this row holds what wrapping its paragraph gives
+    // it: taken at a text-area width, with the revisions of the rows the
+    // row's end depends on (this one and the next two of its paragraph, 0
+    // for none) and the breaks after this row and the next. Kept here,
+    // written and read by word wrap only.
+    struct TWrapFit {
+        int Width = -1;
+        std::uint64_t Rows[3] = {};
+        bool Breaks[2] = {};
+        friend bool operator==(const TWrapFit&, const TWrapFit&) = default;
+    };
+    TWrapFit WrapFit;
 
     // A new record for Cr in the canvas's attributes for new text, measured.
     std::unique_ptr<TCharAttr> NewChar(char16_t Cr) const;
@@ -119,6 +131,8 @@ private:
     int FCount = 0;
     CharAttrCanvas& FCanvas;
     std::uint64_t FRevision = 0;
+    // Sum of the widths, -1 until asked for after a change.
+    mutable int FWidth = -1;
 };
 
 // What the text list needs of the editor that owns it.

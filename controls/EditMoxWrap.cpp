@@ -103,6 +103,25 @@ RowFit FitRow(const TLineList& List, int K, int Width) {
     return {walked, true};
 }
 
+// The note for row K at Width. A row's end depends on the characters from
+// its start up to the first one that does not fit, and when the rows are
+// right that one is at most the first character of the row after next; so
+// while this note stands, the row still holds what wrapping gives it.
+TCharAttrArray::TWrapFit FitNote(const TLineList& List, int K, int Width) {
+    TCharAttrArray::TWrapFit note;
+    note.Width = Width;
+    const int count = static_cast<int>(List.size());
+    for (int i = 0; i < 3 && K + i < count; ++i) {
+        const TCharAttrArray& row = *List[K + i];
+        note.Rows[i] = row.Revision();
+        if (i < 2)
+            note.Breaks[i] = row.LineBreak;
+        if (row.LineBreak)
+            break;
+    }
+    return note;
+}
+
 // Moves the first Count characters of the rows after row K to the end of
 // row K; rows emptied on the way go.
 void Pull(TStringListAttr& Lines, int K, int Count) {
@@ -209,13 +228,21 @@ int RewrapParagraph(TStringListAttr& Lines, int Index, int Width) {
     while (k > 0 && !list[k - 1]->LineBreak)
         --k;
     // Row by row from the paragraph's start: each row is given the
-    // characters that wrapping the joined paragraph would give it. Rows that
-    // already hold them cost one walk over their widths and nothing else.
+    // characters that wrapping the joined paragraph would give it. A row
+    // whose note stands is skipped; one without costs a walk over its widths,
+    // and characters move only where a row is wrong.
     for (;;) {
         TCharAttrArray& row = *list[k];
+        if (row.WrapFit == FitNote(list, k, Width)) {
+            if (row.LineBreak || k == Lines.Count() - 1)
+                return k + 1;
+            ++k;
+            continue;
+        }
         const RowFit fit = FitRow(list, k, Width);
         if (fit.Rest) {
             Lines.JoinNextLines(k, ParagraphEnd(list, k) - k);
+            row.WrapFit = FitNote(list, k, Width);
             return k + 1;
         }
         if (fit.Length < row.Count()) {
@@ -227,7 +254,9 @@ int RewrapParagraph(TStringListAttr& Lines, int Index, int Width) {
                 TLineList rows = CutOff(row, fit.Length, Width);
                 list.insert(list.begin() + k + 1, std::make_move_iterator(rows.begin()),
                             std::make_move_iterator(rows.end()));
-                k += static_cast<int>(rows.size());
+                const int remainder = k + static_cast<int>(rows.size());
+                for (; k < remainder; ++k)
+                    list[k]->WrapFit = FitNote(list, k, Width);
                 continue;
             }
             // A few characters too many: they go to the front of the next row.
@@ -239,6 +268,9 @@ int RewrapParagraph(TStringListAttr& Lines, int Index, int Width) {
         } else if (fit.Length > row.Count()) {
             Pull(Lines, k, fit.Length - row.Count());
         }
+        // A change of the rows after it makes this note stale, and the row
+        // is walked again at the next edit.
+        row.WrapFit = FitNote(list, k, Width);
         // Characters follow in the paragraph, so another row does.
         ++k;
     }
