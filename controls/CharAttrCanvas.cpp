@@ -3,6 +3,13 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+namespace {
+
+// Characters whose extents are kept, in every style together.
+constexpr std::size_t MaxKeptExtents = 65536;
+
+} // namespace
+
 QtCharAttrCanvas::QtCharAttrCanvas() : image_(1, 1, QImage::Format_RGB888) {
     font_.setFamily(QStringLiteral("Tahoma"));
     font_.setPointSize(8);
@@ -58,7 +65,9 @@ QSize QtCharAttrCanvas::textExtent(const QString& text, Vcl::TFontStyles styles)
     if (known != charExtents_.end())
         return known->second;
     const QSize extent(measure.horizontalAdvance(text), measure.height());
-    charExtents_.emplace(key, extent);
+    // A text of many different characters fills it only so far.
+    if (charExtents_.size() < MaxKeptExtents)
+        charExtents_.emplace(key, extent);
     return extent;
 }
 
