@@ -667,9 +667,12 @@ void EditMoxModel::WrapAll() {
 }
 
 int EditMoxModel::RewrapParagraph(int Index) {
-    const int width = EditorTextRect().width();
-    if (!FWordWrap || width <= 0)
+    if (!FWordWrap)
         return Index + 1;
+    const int width = EditorTextRect().width();
+    // Without a text area yet the paragraph is joined and waits for one.
+    if (width <= 0)
+        return UnwrapParagraph(Index) + 1;
     return ::RewrapParagraph(FStringListAttr, Index, width);
 }
 
