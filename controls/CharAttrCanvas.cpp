@@ -3,14 +3,28 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+namespace {
+
+// Characters whose extents are kept, in every style together.
+constexpr std::size_t MaxKeptExtents = 65536;
+
+} // namespace
+
 QtCharAttrCanvas::QtCharAttrCanvas() : image_(1, 1, QImage::Format_RGB888) {
     font_.setFamily(QStringLiteral("Tahoma"));
     font_.setPointSize(8);
     image_.fill(toQColor(brushColor()));
 }
 
+void QtCharAttrCanvas::setFont(const QFont& font) {
+    font_ = font;
+    for (auto& kept : metrics_)
+        kept.reset();
+    charExtents_.clear();
+}
+
 void QtCharAttrCanvas::assignFont(const TFont& font) {
-    font_ = font.Font;
+    setFont(font.Font);
     setFontColor(font.Color);
     setFontStyles(font.Style());
 }
@@ -33,10 +47,28 @@ QFont QtCharAttrCanvas::styledFont(Vcl::TFontStyles styles) const {
     return font;
 }
 
+const QFontMetrics& QtCharAttrCanvas::metrics(Vcl::TFontStyles styles) const {
+    // Measured against the bitmap, so the resolution is the one the text is
+    // drawn at; a resized bitmap keeps its resolution.
+    std::optional<QFontMetrics>& kept = metrics_[styles.toInt() & 0xF];
+    if (!kept)
+        kept.emplace(styledFont(styles), &image_);
+    return *kept;
+}
+
 QSize QtCharAttrCanvas::textExtent(const QString& text, Vcl::TFontStyles styles) const {
-    // Measured against the bitmap, so the resolution is the one the text is drawn at.
-    const QFontMetrics metrics(styledFont(styles), &image_);
-    return {metrics.horizontalAdvance(text), metrics.height()};
+    const QFontMetrics& measure = metrics(styles);
+    if (text.size() != 1)
+        return {measure.horizontalAdvance(text), measure.height()};
+    const std::uint32_t key = (std::uint32_t{text[0].unicode()} << 4) | (styles.toInt() & 0xF);
+    const auto known = charExtents_.find(key);
+    if (known != charExtents_.end())
+        return known->second;
+    const QSize extent(measure.horizontalAdvance(text), measure.height());
+    // A text of many different characters fills it only so far.
+    if (charExtents_.size() < MaxKeptExtents)
+        charExtents_.emplace(key, extent);
+    return extent;
 }
 
 void QtCharAttrCanvas::fillRect(const QRect& rect, TColor color) {
@@ -47,8 +79,7 @@ void QtCharAttrCanvas::fillRect(const QRect& rect, TColor color) {
 void QtCharAttrCanvas::textOut(int x, int y, const QString& text, TColor color,
                                Vcl::TFontStyles styles) {
     QPainter painter(&image_);
-    const QFont font = styledFont(styles);
-    painter.setFont(font);
+    painter.setFont(styledFont(styles));
     painter.setPen(toQColor(color));
-    painter.drawText(x, y + QFontMetrics(font, &image_).ascent(), text);
+    painter.drawText(x, y + metrics(styles).ascent(), text);
 }

@@ -11,10 +11,16 @@
 #include "Utils/FontValue.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
 
 class CharAttrCanvas {
 public:
@@ -49,7 +55,7 @@ public:
 
     // Face and size of the text; the style of each character comes with each call.
     const QFont& font() const { return font_; }
-    void setFont(const QFont& font) { font_ = font; }
+    void setFont(const QFont& font);
     // Takes face, size, colour and style of a font value.
     void assignFont(const TFont& font);
 
@@ -64,7 +70,13 @@ public:
 
 private:
     QFont styledFont(Vcl::TFontStyles styles) const;
+    const QFontMetrics& metrics(Vcl::TFontStyles styles) const;
 
     QFont font_;
     QImage image_;
+    // Measuring one character is what every typed or pasted character
+    // costs, so the metrics of each style and the extent of each character
+    // measured alone are kept until the font changes.
+    mutable std::array<std::optional<QFontMetrics>, 16> metrics_;
+    mutable std::unordered_map<std::uint32_t, QSize> charExtents_;
 };

@@ -3,6 +3,7 @@
 #include <QChar>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <new>
@@ -33,7 +34,22 @@ QString ApplyStrCase(const QString& S, Vcl::TEditCharCase CharCase) {
     return result;
 }
 
-TCharAttrArray::TCharAttrArray(CharAttrCanvas& Canvas) : FCanvas(Canvas) {}
+namespace {
+
+// Revisions are handed out from one counter, so that a line made at the
+// address of a freed one never shows that one's stamp.
+std::atomic<std::uint64_t> NextRevision{0};
+
+} // namespace
+
+TCharAttrArray::TCharAttrArray(CharAttrCanvas& Canvas) : FCanvas(Canvas) {
+    Touch();
+}
+
+void TCharAttrArray::Touch() {
+    FRevision = NextRevision.fetch_add(1, std::memory_order_relaxed) + 1;
+    FWidth = -1;
+}
 
 TCharAttrArray::~TCharAttrArray() = default;
 
@@ -43,11 +59,16 @@ std::unique_ptr<TCharAttr> TCharAttrArray::NewChar(char16_t Cr) const {
     record->FontStyles = FCanvas.fontStyles();
     record->BkColor = FCanvas.brushColor();
     record->C = Cr;
-    Changed(*record, Vcl::ecNormal);
+    Measure(*record, Vcl::ecNormal);
     return record;
 }
 
-void TCharAttrArray::Changed(TCharAttr& CharAttr, Vcl::TEditCharCase CharCase) const {
+void TCharAttrArray::Changed(TCharAttr& CharAttr, Vcl::TEditCharCase CharCase) {
+    Measure(CharAttr, CharCase);
+    Touch();
+}
+
+void TCharAttrArray::Measure(TCharAttr& CharAttr, Vcl::TEditCharCase CharCase) const {
     // A tab is measured as a space and takes the room of two.
     const bool isTab = CharAttr.C == u'\t';
     const QString text =
@@ -64,7 +85,25 @@ PCharAttr TCharAttrArray::GetItem(int Value) const {
 void TCharAttrArray::Clear() {
     TCharsArray().swap(FItems);
     FCount = 0;
+    Touch();
 }
+
+namespace {
+
+// The capacity after Capacity in the storage's growth steps: half as much
+// again above 64, 16 more from 9, 4 more below.
+long long NextCapacity(long long Capacity) {
+    if (Capacity > 64)
+        return Capacity * 3 / 2;
+    if (Capacity >= 9)
+        return Capacity + 16;
+    return Capacity + 4;
+}
+
+// Storage lines hold no less of: trimming below this gains nothing.
+constexpr int MinTrimCapacity = 64;
+
+} // namespace
 
 void TCharAttrArray::Grow(int NeededCount) {
     const int capacity = static_cast<int>(FItems.size());
@@ -72,16 +111,36 @@ void TCharAttrArray::Grow(int NeededCount) {
         return;
     long long c = capacity;
     while (c < NeededCount) {
-        if (c > 64)
-            c = c * 3 / 2;
-        else if (c >= 9)
-            c += 16;
-        else
-            c += 4;
+        c = NextCapacity(c);
         if (c > INT_MAX)
             throw std::bad_alloc();
     }
-    FItems.resize(static_cast<std::size_t>(c));
+    Resize(static_cast<int>(c));
+}
+
+void TCharAttrArray::Resize(int Capacity) {
+    // A new block of exactly this size: growing the vector in place could
+    // double its block on top of the steps above.
+    TCharsArray items;
+    items.reserve(static_cast<std::size_t>(Capacity));
+    const int kept = std::min(FCount, Capacity);
+    for (int i = 0; i < kept; ++i)
+        items.push_back(std::move(FItems[i]));
+    items.resize(static_cast<std::size_t>(Capacity));
+    FItems.swap(items);
+}
+
+void TCharAttrArray::Trim() {
+    // A line that lost most of its characters (the rows that word wrap cuts
+    // off a long pasted line, one after the other) gives the room back, so
+    // that what every line holds stays in proportion to its characters.
+    const int capacity = static_cast<int>(FItems.size());
+    if (capacity <= MinTrimCapacity || FCount >= capacity / 4)
+        return;
+    long long c = 0;
+    while (c <= FCount)
+        c = NextCapacity(c);
+    Resize(static_cast<int>(c));
 }
 
 int TCharAttrArray::CheckPos(int Pos) const {
@@ -107,6 +166,7 @@ void TCharAttrArray::Insert(int Index, int ReplaceLen, const QString& S) {
         length = FCount - Index;
     }
 
+    Touch();
     // Allocate first, so that a failed allocation leaves the line as it was.
     std::vector<std::unique_ptr<TCharAttr>> added;
     added.reserve(static_cast<std::size_t>(S.size()));
@@ -130,6 +190,7 @@ void TCharAttrArray::Insert(int Index, int ReplaceLen, const QString& S) {
         const auto begin = FItems.begin();
         std::move(begin + start + removed, begin + FCount, begin + start);
         FCount -= removed;
+        Trim();
     }
 
     for (std::size_t i = 0; i < added.size(); ++i)
@@ -154,10 +215,14 @@ QString TCharAttrArray::GetStringFromPos(int BeginPos, int EndPos) const {
 }
 
 int TCharAttrArray::Width() const {
-    int width = 0;
-    for (int i = 0; i < FCount; ++i)
-        width += FItems[i]->W;
-    return width;
+    // Every change of a character's width passes Touch, which forgets the sum.
+    if (FWidth < 0) {
+        int width = 0;
+        for (int i = 0; i < FCount; ++i)
+            width += FItems[i]->W;
+        FWidth = width;
+    }
+    return FWidth;
 }
 
 int TCharAttrArray::GetXFromCharPos(int CharPos) const {
@@ -227,6 +292,7 @@ void TCharAttrArray::Copy(TCharsArray& Items, int FromIndex, int ToIndex) {
     for (int i = 0; i < count; ++i)
         FItems[i] = std::move(Items[FromIndex + i]);
     FCount = count;
+    Touch();
 }
 
 void TCharAttrArray::Join(TCharAttrArray& Other) {
@@ -238,11 +304,13 @@ void TCharAttrArray::Join(TCharAttrArray& Other) {
         FItems[FCount + i] = std::move(Other.FItems[i]);
     Other.Clear();
     FCount += count;
+    Touch();
 }
 
 int TCharAttrArray::GetWrapPos(int MaxWidth) const {
-    if (Width() <= MaxWidth)
-        return FCount;
+    // The walk stops at the first character that does not fit, so a long
+    // line costs no more than the part that fits; a line that fits whole
+    // walks to its end and gives Count.
     int s = 0;
     int lastSpace = -1;
     for (int i = 0; i < FCount; ++i) {
@@ -362,13 +430,59 @@ int TStringListAttr::MaxWidth() const {
 }
 
 QString TStringListAttr::Text() const {
-    QString text;
-    for (const auto& line : FArray) {
-        text += line->Str();
-        if (line->LineBreak)
-            text += QChar(u'\n');
+    // The lines that still hold what they held at the last read, from the
+    // front and from the back, keep their part of the text.
+    const auto same = [](const TextLine& known, const TCharAttrArray& line) {
+        return known.Line == &line && known.Revision == line.Revision() &&
+               known.Count == line.Count() && known.LineBreak == line.LineBreak;
+    };
+    const int count = Count();
+    const int known = static_cast<int>(FTextLines.size());
+    int head = 0;
+    while (head < count && head < known && same(FTextLines[head], *FArray[head]))
+        ++head;
+    if (head == count && head == known)
+        return FText;
+    int tail = 0;
+    while (tail < count - head && tail < known - head &&
+           same(FTextLines[known - 1 - tail], *FArray[count - 1 - tail]))
+        ++tail;
+
+    const auto length = [](const TextLine& line) {
+        return static_cast<qsizetype>(line.Count) + (line.LineBreak ? 1 : 0);
+    };
+    qsizetype from = 0;
+    for (int i = 0; i < head; ++i)
+        from += length(FTextLines[i]);
+    qsizetype oldLength = 0;
+    for (int i = head; i < known - tail; ++i)
+        oldLength += length(FTextLines[i]);
+
+    std::vector<TextLine> lines;
+    lines.reserve(static_cast<std::size_t>(count - tail - head));
+    qsizetype newLength = 0;
+    for (int y = head; y < count - tail; ++y) {
+        const TCharAttrArray& line = *FArray[y];
+        lines.push_back({&line, line.Revision(), line.Count(), line.LineBreak});
+        newLength += length(lines.back());
     }
-    return text;
+    QString middle(newLength, Qt::Uninitialized);
+    QChar* out = middle.data();
+    for (const TextLine& known : lines) {
+        const TCharsArray& items = known.Line->Items();
+        for (int i = 0; i < known.Count; ++i)
+            *out++ = QChar(items[i]->C);
+        if (known.LineBreak)
+            *out++ = QChar(u'\n');
+    }
+    if (head == 0 && tail == 0)
+        FText = std::move(middle);
+    else
+        FText.replace(from, oldLength, middle);
+    const auto first = FTextLines.begin() + head;
+    FTextLines.erase(first, FTextLines.end() - tail);
+    FTextLines.insert(FTextLines.begin() + head, lines.begin(), lines.end());
+    return FText;
 }
 
 int TStringListAttr::ClampLine(int Line) const {
@@ -435,19 +549,26 @@ void TStringListAttr::DeleteChars(int LineBegin, int IndexBegin, int LineEnd, in
     for (int y = LineBegin + 1; y < LineEnd; ++y)
         count += FArray[y]->Count();
     count += IndexEnd;
-    for (int joins = LineEnd - LineBegin; joins > 0; --joins)
-        AddNextString(LineBegin);
+    JoinNextLines(LineBegin, LineEnd - LineBegin);
     FArray[LineBegin]->Delete(IndexBegin, count);
 }
 
 void TStringListAttr::AddNextString(int Index) {
-    if (Index < 0 || Index >= Count() - 1)
+    JoinNextLines(Index, 1);
+}
+
+void TStringListAttr::JoinNextLines(int Index, int LineCount) {
+    if (Index < 0 || Index >= Count() - 1 || LineCount <= 0)
         return;
+    LineCount = std::min(LineCount, Count() - 1 - Index);
     TCharAttrArray& line = *FArray[Index];
-    TCharAttrArray& next = *FArray[Index + 1];
-    line.LineBreak = next.LineBreak;
-    line.Join(next);
-    FArray.erase(FArray.begin() + Index + 1);
+    for (int y = Index + 1; y <= Index + LineCount; ++y) {
+        line.LineBreak = FArray[y]->LineBreak;
+        line.Join(*FArray[y]);
+    }
+    // One erase for all of them: the lines after move up once.
+    const auto first = FArray.begin() + Index + 1;
+    FArray.erase(first, first + LineCount);
 }
 
 void TStringListAttr::FromPosToPosXY(int Pos, int& PosX, int& PosY) const {

@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -49,11 +50,27 @@ public:
     int LastVisibleIndex = 0;
     // A hard line break follows this line. Kept here, set by the owner of the lines.
     bool LineBreak = false;
+    // Word wrap's note that this row holds what wrapping its paragraph gives
+    // it: taken at a text-area width, with the revisions of the rows the
+    // row's end depends on (this one and the next two of its paragraph, 0
+    // for none) and the breaks after this row and the next. Kept here,
+    // written and read by word wrap only.
+    struct TWrapFit {
+        int Width = -1;
+        std::uint64_t Rows[3] = {};
+        bool Breaks[2] = {};
+        friend bool operator==(const TWrapFit&, const TWrapFit&) = default;
+    };
+    TWrapFit WrapFit;
 
     // A new record for Cr in the canvas's attributes for new text, measured.
     std::unique_ptr<TCharAttr> NewChar(char16_t Cr) const;
-    // Measures W and H of a record again, its glyph shown in CharCase.
-    void Changed(TCharAttr& CharAttr, Vcl::TEditCharCase CharCase) const;
+    // Measures W and H of a record of this line again, its glyph shown in
+    // CharCase. Also the call to make after changing a record's C.
+    void Changed(TCharAttr& CharAttr, Vcl::TEditCharCase CharCase);
+    // A stamp that every change of the characters gives anew; no two lines
+    // and no two states of one line share one.
+    std::uint64_t Revision() const { return FRevision; }
 
     // The record of character Value, or null outside 0..Count-1.
     PCharAttr GetItem(int Value) const;
@@ -100,13 +117,22 @@ public:
     void DrawChar(int Index, int X, int Y, bool IsHighLight, bool PrevCharSel);
 
 private:
+    void Measure(TCharAttr& CharAttr, Vcl::TEditCharCase CharCase) const;
+    void Touch();
     void Grow(int NeededCount);
+    // Moves the characters into storage of exactly Capacity entries.
+    void Resize(int Capacity);
+    // Gives back storage that the characters no longer fill.
+    void Trim();
     int CheckPos(int Pos) const;
     void Copy(TCharsArray& Items, int FromIndex, int ToIndex);
 
     TCharsArray FItems;
     int FCount = 0;
     CharAttrCanvas& FCanvas;
+    std::uint64_t FRevision = 0;
+    // Sum of the widths, -1 until asked for after a change.
+    mutable int FWidth = -1;
 };
 
 // What the text list needs of the editor that owns it.
@@ -157,6 +183,9 @@ public:
     void DeleteChars(int LineBegin, int IndexBegin, int LineEnd, int IndexEnd);
     // Joins line Index + 1 into line Index, which takes over its LineBreak.
     void AddNextString(int Index);
+    // Joins the LineCount lines after line Index into it, as that many
+    // AddNextString calls do, in one pass over the list.
+    void JoinNextLines(int Index, int LineCount);
 
     void FromPosToPosXY(int Pos, int& PosX, int& PosY) const;
     int FromPosXYToPos(int PosX, int PosY) const;
@@ -183,4 +212,14 @@ private:
     StringListAttrOwner& FOwner;
     TLineList FArray;
     int FFontHeight = 0;
+    // Text as last read, and what each line held then: a read rebuilds only
+    // the part between the first and the last line that changed since.
+    struct TextLine {
+        const TCharAttrArray* Line;
+        std::uint64_t Revision;
+        int Count;
+        bool LineBreak;
+    };
+    mutable QString FText;
+    mutable std::vector<TextLine> FTextLines;
 };

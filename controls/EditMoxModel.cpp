@@ -456,7 +456,7 @@ void EditMoxModel::SetStrings(int Index, const QString& S) {
     line->SetStr(S);
 }
 
-int EditMoxModel::InsertRawLine(int Y, QString Piece, bool Break) {
+std::unique_ptr<TCharAttrArray> EditMoxModel::NewRawLine(QString Piece, bool Break) {
     if (FMaxLength > 0 && Piece.size() > FMaxLength)
         Piece.truncate(FMaxLength);
     auto line = std::make_unique<TCharAttrArray>(*FCanvas);
@@ -465,9 +465,16 @@ int EditMoxModel::InsertRawLine(int Y, QString Piece, bool Break) {
         PrepareNewChars();
         line->SetStr(ApplyStrCase(Piece, FCharCase));
     }
+    return line;
+}
+
+int EditMoxModel::InsertRawLines(int Y, TStringListAttr::TLineList Lines) {
+    const int lastLength = Lines.empty() ? 0 : Lines.back()->Count();
+    // All at once, so that the lines after them move once, not once a line.
     auto& list = FStringListAttr.List();
-    list.insert(list.begin() + std::clamp(Y, 0, FStringListAttr.Count()), std::move(line));
-    return static_cast<int>(Piece.size());
+    list.insert(list.begin() + std::clamp(Y, 0, FStringListAttr.Count()),
+                std::make_move_iterator(Lines.begin()), std::make_move_iterator(Lines.end()));
+    return lastLength;
 }
 
 int EditMoxModel::InsertIntoLine(int Y, int X, QString Piece) {
@@ -490,12 +497,14 @@ void EditMoxModel::InsertLine(int LineIndex, const QString& S) {
     const UpdateBracket bracket(*this);
     if (!S.isEmpty()) {
         LineIndex = std::clamp(LineIndex, 0, FStringListAttr.Count());
+        TStringListAttr::TLineList lines;
+        for (const TextPiece& piece : ExtractLines(S))
+            lines.push_back(NewRawLine(piece.Text, piece.Break));
+        const int count = static_cast<int>(lines.size());
+        InsertRawLines(LineIndex, std::move(lines));
         const int first = LineIndex;
-        for (const TextPiece& piece : ExtractLines(S)) {
-            InsertRawLine(LineIndex, piece.Text, piece.Break);
-            ChangeLine(LineIndex);
-            ++LineIndex;
-        }
+        for (int i = 0; i < count; ++i)
+            ChangeLine(LineIndex++);
         WrapLines(first, LineIndex - 1);
     }
 }
@@ -525,38 +534,40 @@ void EditMoxModel::InsertString(const QString& S, int StartX, int StartY, int En
     if (S.isEmpty()) {
         ChangeLine(StartY);
         newPos = FStringListAttr.FromPosXYToPos(StartX, StartY);
-        if (FWordWrap)
-            WrapLine(UnwrapParagraph(StartY));
+        RewrapParagraph(StartY);
     } else {
-        int y = StartY;
-        bool endsInBreak = false;
-        for (const TextPiece& piece : ExtractLines(S)) {
-            endsInBreak = piece.Break;
-            if (y == StartY) {
-                // The length limit may have cut the piece: the break and the
-                // caret follow what actually went in, never past the line's end.
-                const int inserted = InsertIntoLine(y, StartX, piece.Text);
-                if (piece.Break)
-                    BreakLine(y, StartX + inserted);
-                newPos = FStringListAttr.FromPosXYToPos(StartX + inserted, y);
-            } else {
-                const int inserted = InsertRawLine(y, piece.Text, piece.Break);
-                // Without a break the piece runs on into the rest of the
-                // first line, which the first piece's break cut off.
-                if (!piece.Break && y < LastLine())
-                    FStringListAttr.AddNextString(y);
-                newPos = FStringListAttr.FromPosXYToPos(inserted, y);
-            }
-            ++y;
-            ChangeLine(y - 1);
+        const std::vector<TextPiece> pieces = ExtractLines(S);
+        // The length limit may cut the first piece: the break and the caret
+        // follow what actually went in, never past the line's end.
+        const int inserted = InsertIntoLine(StartY, StartX, pieces.front().Text);
+        if (pieces.front().Break)
+            BreakLine(StartY, StartX + inserted);
+        ChangeLine(StartY);
+        int endX = StartX + inserted;
+        int endY = StartY;
+        // The later pieces become lines of their own after it.
+        if (pieces.size() > 1) {
+            endY = StartY + static_cast<int>(pieces.size()) - 1;
+            TStringListAttr::TLineList lines;
+            lines.reserve(pieces.size() - 1);
+            for (std::size_t i = 1; i < pieces.size(); ++i)
+                lines.push_back(NewRawLine(pieces[i].Text, pieces[i].Break));
+            endX = InsertRawLines(StartY + 1, std::move(lines));
+            // Without a break the last piece runs on into the rest of the
+            // first line, which the first piece's break cut off.
+            if (!pieces.back().Break && endY < LastLine())
+                FStringListAttr.AddNextString(endY);
+            for (int y = StartY + 1; y <= endY; ++y)
+                ChangeLine(y);
         }
+        newPos = FStringListAttr.FromPosXYToPos(endX, endY);
         // A text that ends in a line break leaves the caret after that break.
-        if (endsInBreak)
+        if (pieces.back().Break)
             ++newPos;
-        if (FWordWrap) {
-            const int first = UnwrapParagraph(StartY);
-            WrapLines(first, y - 1 - (StartY - first));
-        }
+        // The first piece's paragraph is wrapped whole again; the lines of
+        // the later pieces are cut into rows.
+        const int end = RewrapParagraph(StartY);
+        WrapLines(end, end + endY - StartY - 1);
     }
     SetCaretXY(PosToPoint(newPos));
 }
@@ -653,6 +664,16 @@ void EditMoxModel::WrapLines(int From, int To) {
 
 void EditMoxModel::WrapAll() {
     WrapLines(0, FStringListAttr.Count() - 1);
+}
+
+int EditMoxModel::RewrapParagraph(int Index) {
+    if (!FWordWrap)
+        return Index + 1;
+    const int width = EditorTextRect().width();
+    // Without a text area yet the paragraph is joined and waits for one.
+    if (width <= 0)
+        return UnwrapParagraph(Index) + 1;
+    return ::RewrapParagraph(FStringListAttr, Index, width);
 }
 
 int EditMoxModel::UnwrapParagraph(int Index) {

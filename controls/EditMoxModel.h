@@ -275,8 +275,14 @@ private:
     // Inserts a piece into line Y at column X within MaxLength; returns how
     // many characters went in.
     int InsertIntoLine(int Y, int X, QString Piece);
-    // A new line from a piece, cut to MaxLength; returns its length.
-    int InsertRawLine(int Y, QString Piece, bool Break);
+    // A new line from a piece, cut to MaxLength, in the character case.
+    std::unique_ptr<TCharAttrArray> NewRawLine(QString Piece, bool Break);
+    // Inserts new lines before line Y, all at once; returns the length of
+    // the last of them.
+    int InsertRawLines(int Y, TStringListAttr::TLineList Lines);
+    // With word wrap on, the paragraph of line Index as wrapping it whole
+    // again gives it; returns the index after its last row.
+    int RewrapParagraph(int Index);
     void RefuseEdit();
     void MarkSelection(int& Field, int Value);
 

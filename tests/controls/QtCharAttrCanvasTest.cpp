@@ -40,6 +40,11 @@ TEST_F(QtCharAttrCanvasTest, MeasuresWithTheStyleOfEachCall) {
     EXPECT_GE(plain.height(), 20);
     EXPECT_GT(canvas.textExtent(u"W"_s, Vcl::fsBold).width(), plain.width());
     EXPECT_EQ(canvas.textExtent(u"WW"_s, {}).width(), 2 * plain.width());
+    // Another font is measured anew, not answered from the last one's widths.
+    font.setPixelSize(40);
+    canvas.setFont(font);
+    EXPECT_GT(canvas.textExtent(u"W"_s, {}).width(), plain.width());
+    EXPECT_GT(canvas.textExtent(u"W"_s, Vcl::fsBold).height(), plain.height());
 
     TCharAttrArray line(canvas);
     line.SetStr(u" \t"_s);
