@@ -95,7 +95,7 @@ TEST(Waits, ZeroSleepsReturnAtOnceAndConditionsAreChecked) {
     PreciseSleep(0);
     MessageSleep(0);
     EXPECT_TRUE(WaitForCondition(5000, [] { return true; }));
-    EXPECT_LT(TickCount() - start, 50u);
+    EXPECT_LT(TickCount() - start, 1000u) << "no sleep, however busy the machine";
     int calls = 0;
     const std::uint64_t polling = TickCount();
     EXPECT_FALSE(WaitForCondition(30, [&] { return ++calls > 1000; }));

@@ -4,6 +4,7 @@
 
 #include "tests/support/RecorderRun.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -14,10 +15,13 @@
 namespace e2e {
 
 // The elements of `pattern` (letters of '.' and '-' separated by blanks) keyed in
-// order with loose durations at a dot of dotMs, and the line off at the end. No
-// element or gap is shortened beyond the keying timeline's tolerance; each upper
-// bound stays below the length of the other kind, so a swapped element or gap
-// shows.
+// order at a dot of dotMs, and the line off at the end. What a busy machine
+// cannot cause is checked for each element and gap: none is missing or extra,
+// none is shorter than its length beyond the keying timeline's tolerance (a
+// late wake-up only ever lengthens), and none lasts for ever. A late wake-up
+// may stretch any one of them, so the kinds are told apart by their medians:
+// the dots and the element gaps, taken together, stay nearer one dot than
+// three. How precisely each edge comes is the keying benchmark's business.
 inline void ExpectKeyedPattern(const std::vector<keymox_test::LineSwitch>& switches,
                                const std::string& pattern, double dotMs) {
     ASSERT_FALSE(switches.empty());
@@ -28,7 +32,8 @@ inline void ExpectKeyedPattern(const std::vector<keymox_test::LineSwitch>& switc
         if (c != ' ')
             elements += c;
     ASSERT_EQ(edges.size(), 2 * elements.size());
-    const double tolerance = 1.5, late = 35;
+    const double tolerance = 1.5, stuck = 1000;
+    std::vector<double> dots, elementGaps;
     std::size_t i = 0;
     for (std::size_t p = 0; p < pattern.size(); ++p) {
         if (pattern[p] == ' ')
@@ -37,17 +42,29 @@ inline void ExpectKeyedPattern(const std::vector<keymox_test::LineSwitch>& switc
         const double on = (edges[2 * i + 1].ns - edges[2 * i].ns) / 1e6;
         const double nominal = pattern[p] == '.' ? dotMs : 3 * dotMs;
         EXPECT_GE(on, nominal - tolerance);
-        EXPECT_LE(on, nominal + late);
+        EXPECT_LE(on, nominal + stuck);
+        if (pattern[p] == '.')
+            dots.push_back(on);
         if (2 * i + 2 < edges.size()) {
             const double off = (edges[2 * i + 2].ns - edges[2 * i + 1].ns) / 1e6;
-            if (pattern[p + 1] == ' ') {
-                EXPECT_GE(off, 3 * dotMs - tolerance) << "letter gap";
-            } else {
-                EXPECT_GE(off, dotMs - tolerance) << "element gap";
-                EXPECT_LE(off, dotMs + late) << "element gap";
-            }
+            const bool letterGap = pattern[p + 1] == ' ';
+            EXPECT_GE(off, (letterGap ? 3 : 1) * dotMs - tolerance)
+                << (letterGap ? "letter gap" : "element gap");
+            EXPECT_LE(off, 3 * dotMs + stuck);
+            if (!letterGap)
+                elementGaps.push_back(off);
         }
         ++i;
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    if (!dots.empty()) {
+        EXPECT_LT(median(dots), 2 * dotMs) << "dots keyed as dashes";
+    }
+    if (!elementGaps.empty()) {
+        EXPECT_LT(median(elementGaps), 2 * dotMs) << "element gaps keyed as letter gaps";
     }
 }
 

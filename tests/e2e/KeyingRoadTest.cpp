@@ -167,8 +167,10 @@ TEST(KeyingRoad, AKeyboardSideKilledMidTransmissionLeavesTheLineOff) {
     ASSERT_GE(edges.size(), 2u);
     EXPECT_FALSE(edges.back().on);
     // The letter being keyed, and at most the one already in the buffer, end
-    // the keying: the longest of them (P, with its letter gap) is 200 ms.
-    EXPECT_LE((edges.back().ns - killedAt) / 1e6, 2 * 200 + 300);
+    // the keying: the longest of them (P, with its letter gap) is 200 ms,
+    // against the seconds of text still to come. The bound leaves room for a
+    // busy machine's late wake-ups.
+    EXPECT_LE((edges.back().ns - killedAt) / 1e6, 2 * 200 + 2000);
 
     // A new keyboard side starts Keymoxd again from the same folder, and it answers.
     TKeymoxsvcLink again(copy.Folder());

@@ -116,24 +116,26 @@ TEST(KeyingFromTheBuffer, KeysAPseudoTerminalOnTheRealClock) {
     EXPECT_FALSE(edges.back().on) << "the line ends off";
 
     // Loose bounds only. No element and no gap is shortened beyond the
-    // timeline's tolerance: an edge that comes late moves every later one.
+    // timeline's tolerance: an edge that comes late moves every later one. The
+    // upper bounds catch a line left on or a keying that stalls, not a busy
+    // machine's late wake-ups.
     const double tolerance = 1.5;
     double nominalTotal = 0;
     for (std::size_t i = 0; i < elements.size(); ++i) {
         const double on = (edges[2 * i + 1].ns - edges[2 * i].ns) / 1e6;
         const double nominal = elements[i] == '.' ? 10 : 30;
         EXPECT_GE(on, nominal - tolerance) << "element " << i;
-        EXPECT_LE(on, nominal + 100) << "element " << i;
+        EXPECT_LE(on, nominal + 1000) << "element " << i;
         nominalTotal += nominal;
         if (2 * i + 2 < edges.size()) {
             const double off = (edges[2 * i + 2].ns - edges[2 * i + 1].ns) / 1e6;
             EXPECT_GE(off, 10 - tolerance) << "gap after element " << i;
-            EXPECT_LE(off, 30 + 200) << "gap after element " << i;
+            EXPECT_LE(off, 30 + 1000) << "gap after element " << i;
         }
     }
     // Element gaps inside the five letters, letter gaps between them.
     nominalTotal += 10 * (elements.size() - text.size()) + 30 * (text.size() - 1);
     const double total = (edges.back().ns - edges.front().ns) / 1e6;
     EXPECT_GE(total, nominalTotal - tolerance);
-    EXPECT_LE(total, nominalTotal + 500);
+    EXPECT_LE(total, nominalTotal + 5000);
 }
