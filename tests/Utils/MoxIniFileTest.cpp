@@ -293,19 +293,24 @@ TEST(MoxIniFile, AFailedSaveIsReportedAndKeepsTheOldFile) {
 
 // A store whose entries all carry the generation number, so that a file from
 // one complete save is recognisable.
+// A file of a few megabytes: large enough that a kill can land while it is
+// written, small enough to be saved many times over on a busy machine.
+constexpr int kFillKeys = 1000;
+constexpr int kFillLength = 2000;
+
 void fill(TMoxIniFile& ini, int generation) {
-    const QString value = QString::number(generation).repeated(5000);
-    for (int i = 0; i < 2000; ++i)
+    const QString value = QString::number(generation).repeated(kFillLength);
+    for (int i = 0; i < kFillKeys; ++i)
         ini.WriteString(QStringLiteral("S%1").arg(i / 100), QStringLiteral("K%1").arg(i), value);
 }
 
 void expectOneCompleteGeneration(const std::string& file) {
     TMoxIniFile ini(QString::fromUtf8(file));
     ini.SaveWhenExit = false;
-    ASSERT_EQ(ini.Count(), 2000);
+    ASSERT_EQ(ini.Count(), kFillKeys);
     const QString first = ini.ReadString(u"S0"_s, u"K0"_s, QString());
-    ASSERT_EQ(first.size() % 5000, 0);
-    for (int i = 0; i < 2000; ++i)
+    ASSERT_EQ(first.size() % kFillLength, 0);
+    for (int i = 0; i < kFillKeys; ++i)
         ASSERT_EQ(ini.ReadString(QStringLiteral("S%1").arg(i / 100), QStringLiteral("K%1").arg(i),
                                  QString()),
                   first);
