@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -139,25 +140,30 @@ TEST_F(KeymoxWayOut, EscInsideOrBetweenElementsEndsTheCWLineBeforePtt) {
     CloseAndWait();
 
     const std::vector<LineSwitch> cw = Cw(), ptt = LevelChanges(Ptt());
-    const std::vector<double> margins = ExpectPttAroundKeying(cw, Ptt(), kRxDelayMs);
+    ExpectPttAroundKeying(cw, Ptt(), kRxDelayMs);
     ASSERT_EQ(ptt.size(), 2 * pressedAt.size());
-    ASSERT_EQ(margins.size(), pressedAt.size());
     int inside[2] = {0, 0};
     for (std::size_t i = 0; i < pressedAt.size(); ++i) {
         SCOPED_TRACE("press " + std::to_string(i));
         const std::int64_t pttOff = ptt[2 * i + 1].ns;
+        const std::int64_t next =
+            i + 1 < pressedAt.size() ? ptt[2 * i + 2].ns : std::numeric_limits<std::int64_t>::max();
+        // The CW line's last off in this transmission.
+        std::int64_t cwOff = 0;
+        for (const LineSwitch& c : LevelChanges(cw))
+            if (!c.on && c.ns < next)
+                cwOff = c.ns;
         const bool keyed = OnAt(LevelChanges(cw), pressedAt[i]);
         inside[presses[i].button ? 1 : 0] += keyed ? 1 : 0;
-        const double offAfterPress =
-            (pttOff - pressedAt[i]) / 1e6 - margins[i]; // the CW line's last off
         // The element being keyed is completed, no more (one more may begin
         // before a busy machine has handled the press).
-        EXPECT_LE(OnEdges(cw, pressedAt[i], pttOff), 1u);
-        EXPECT_LT(offAfterPress, 2 * kDashMs + 1000);
+        EXPECT_LE(OnEdges(cw, pressedAt[i], next), 1u);
+        EXPECT_LT((cwOff - pressedAt[i]) / 1e6, 2 * kDashMs + 1000);
         std::printf("%s %s element %zu +%d ms: CW off %.1f ms after the press, PTT off %.1f ms "
                     "after CW off\n",
                     presses[i].button ? "ESC button" : "Esc key", keyed ? "inside" : "after",
-                    presses[i].element, presses[i].delayMs, offAfterPress, margins[i]);
+                    presses[i].element, presses[i].delayMs, (cwOff - pressedAt[i]) / 1e6,
+                    (pttOff - cwOff) / 1e6);
     }
     EXPECT_GE(inside[0], 1) << "no Esc key landed inside an element";
     EXPECT_GE(inside[1], 1) << "no ESC button click landed inside an element";
