@@ -14,6 +14,7 @@
 #include "tests/support/RecorderRun.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -294,6 +295,24 @@ public:
             << "\r\nRXDelay_Value=" << settings.rxDelayMs
             << "\r\nDashLengthEdit_Value=" << settings.dashLength << "\r\n";
     }
+
+    // Keymox killed if it still runs, and Keymoxd given the time to end with
+    // it (it watches the Keymox that started it) or killed, before the folder
+    // and the log go: a test that failed half-way leaves no program running.
+    ~KeymoxRun() {
+        const pid_t server = ServerPid();
+        if (pid > 0 && copy.StillRunning(pid))
+            copy.Kill(pid);
+        if (server <= 0)
+            return;
+        const platform::PidFd end(server);
+        int error = 0;
+        if (end.valid() && !end.waitEnded(static_cast<int>(kPatienceMs)) &&
+            end.sendSignal(SIGKILL, error))
+            end.waitEnded(static_cast<int>(kPatienceMs));
+    }
+    KeymoxRun(const KeymoxRun&) = delete;
+    KeymoxRun& operator=(const KeymoxRun&) = delete;
 
     pid_t Start() {
         std::vector<std::string> env = {"LD_PRELOAD=" + recorder_, "KEYMOX_IOCTL_LOG=" + Log(),
