@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         return fail("Keymox did not start");
     KeymoxWindow window;
     if (!window.Open(desk, run.pid))
-        return fail("Keymox showed no window");
+        return fail("Keymox showed no window, or its buttons were not found");
     pid_t server = 0;
     if (!WaitForCondition(kPatienceMs,
                           [&] { return (server = ProcessRunning(run.copy.Path())) != 0; }))

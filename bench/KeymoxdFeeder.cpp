@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
     if (!Feed(keyboard, chunks) || !WaitReady(keyboard))
         return fail("Keymoxd stopped taking text");
     std::printf("cpu %.2f %.2f %.2f\n", idlePercent, waitingPercent, keyingCpu.Percent());
-    EndTransmission(keyboard);
+    if (!EndTransmission(keyboard))
+        return fail("Keymoxd did not confirm the stop");
     keyboard.Keymoxsvc_CloseDuplicateHandle(port);
     keyboard.DeinitKeymoxsvc();
     return copy.WaitExit(pid) == 0 ? 0 : fail("Keymoxd did not end cleanly");

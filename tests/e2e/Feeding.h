@@ -8,6 +8,7 @@
 
 #include "tests/e2e/KeymoxdCopy.h"
 
+#include "keyboard/GetCharThread.h"
 #include "keyboard/KeymoxsvcLinkUnit.h"
 
 #include <chrono>
@@ -57,10 +58,19 @@ inline bool WaitReady(TSendLink& link) {
     });
 }
 
-// "(R" came: stop keying and empty the buffer, as after every transmission.
-inline void EndTransmission(TSendLink& link) {
-    link.SendCommandToKeymoxsvc(TKeymoxsvcLink::StopCWCommand(1));
+// Stops the keying as the keyboard program does at the end of every
+// transmission: the buffer emptied (so that no earlier reply passes for the
+// answer), the stop sent, Keymoxd's "(R" (its line is off) waited for as long
+// as the send thread waits, and the buffer emptied again. False when the
+// answer did not come.
+inline bool EndTransmission(TSendLink& link) {
     link.ClearTXBuffer();
+    link.SendCommandToKeymoxsvc(TKeymoxsvcLink::StopCWCommand(1));
+    const bool confirmed = PollFor(TGetCharThread::StopConfirmMs, [&] {
+        return link.KeymoxsvcReadFromMapFile() == std::string(CWBuffer::ReadyReply);
+    });
+    link.ClearTXBuffer();
+    return confirmed;
 }
 
 inline std::vector<std::string> Chunks(const std::string& text) {

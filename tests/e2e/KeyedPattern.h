@@ -5,6 +5,7 @@
 #include "tests/support/RecorderRun.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -66,6 +67,54 @@ inline void ExpectKeyedPattern(const std::vector<keymox_test::LineSwitch>& switc
     if (!elementGaps.empty()) {
         EXPECT_LT(median(elementGaps), 2 * dotMs) << "element gaps keyed as letter gaps";
     }
+}
+
+// The level of a line at time ns, from its level changes.
+inline bool OnAt(const std::vector<keymox_test::LineSwitch>& changes, std::int64_t ns) {
+    bool on = false;
+    for (const keymox_test::LineSwitch& s : changes)
+        if (s.ns <= ns)
+            on = s.on;
+    return on;
+}
+
+// PTT (ptt: every switch of its line) is on around everything keyed on the
+// CW line (cw: every switch of it): each element begins while PTT is on, and
+// PTT goes off only with the CW line off, switched off by an explicit call
+// at least rxDelayMs before. Gives, for each PTT off after keying, how long
+// before it the CW line went off, in ms.
+inline std::vector<double> ExpectPttAroundKeying(const std::vector<keymox_test::LineSwitch>& cw,
+                                                 const std::vector<keymox_test::LineSwitch>& ptt,
+                                                 double rxDelayMs) {
+    const std::vector<keymox_test::LineSwitch> cwChanges = keymox_test::LevelChanges(cw);
+    const std::vector<keymox_test::LineSwitch> pttChanges = keymox_test::LevelChanges(ptt);
+    for (const keymox_test::LineSwitch& c : cwChanges) {
+        if (c.on) {
+            EXPECT_TRUE(OnAt(pttChanges, c.ns)) << "keyed at " << c.ns << " with PTT off";
+        }
+    }
+    std::vector<double> margins;
+    std::int64_t pttOn = 0;
+    for (const keymox_test::LineSwitch& p : pttChanges) {
+        if (p.on) {
+            pttOn = p.ns;
+            continue;
+        }
+        EXPECT_FALSE(OnAt(cwChanges, p.ns)) << "PTT off at " << p.ns << " while keyed";
+        const auto lastCall =
+            std::find_if(cw.rbegin(), cw.rend(), [&](const auto& c) { return c.ns <= p.ns; });
+        if (lastCall != cw.rend()) {
+            EXPECT_FALSE(lastCall->on) << "no explicit CW off before PTT off at " << p.ns;
+        }
+        const auto lastChange = std::find_if(cwChanges.rbegin(), cwChanges.rend(),
+                                             [&](const auto& c) { return c.ns <= p.ns; });
+        // Keyed in this transmission: the CW line went off after PTT went on.
+        if (lastChange != cwChanges.rend() && lastChange->ns > pttOn) {
+            margins.push_back((p.ns - lastChange->ns) / 1e6);
+            EXPECT_GE(margins.back(), rxDelayMs - 1) << "the RX delay before PTT off at " << p.ns;
+        }
+    }
+    return margins;
 }
 
 // Every modem line of every descriptor in the records ends off.

@@ -93,7 +93,7 @@ TEST(KeyingRoad, KeysParisOnAHandedOverSerialPortsRts) {
     chunks.push_back(kEnd);
     ASSERT_TRUE(Feed(keyboard, chunks));
     ASSERT_TRUE(WaitReady(keyboard));
-    EndTransmission(keyboard);
+    EXPECT_TRUE(EndTransmission(keyboard)) << "the stop confirmed";
     // Closing the ports takes the handle back; then the keyboard program ends Keymoxd.
     EXPECT_TRUE(keyboard.Keymoxsvc_CloseDuplicateHandle(port));
     keyboard.SendCommandToKeymoxsvc("QUIT");
@@ -117,7 +117,7 @@ TEST(KeyingRoad, KeysParisOnAParallelPortPin) {
     chunks.push_back(kEnd);
     ASSERT_TRUE(Feed(keyboard, chunks));
     ASSERT_TRUE(WaitReady(keyboard));
-    EndTransmission(keyboard);
+    EXPECT_TRUE(EndTransmission(keyboard)) << "the stop confirmed";
     keyboard.SendCommandToKeymoxsvc("QUIT");
     ASSERT_EQ(copy.WaitExit(pid), 0);
     EXPECT_EQ(copy.Errors(0), "");
@@ -324,7 +324,7 @@ TEST(KeyingRoad, AStopRightAfterAStartLeavesTheRadioReadyToKey) {
         keyboard.SendCommandToKeymoxsvc(kStart300 + "0");
         ASSERT_TRUE(Feed(keyboard, {"E", kEnd}));
         ASSERT_TRUE(WaitReady(keyboard)) << "the radio keys again";
-        EndTransmission(keyboard);
+        EXPECT_TRUE(EndTransmission(keyboard)) << "the stop confirmed";
     }
     keyboard.SendCommandToKeymoxsvc("QUIT");
     EXPECT_EQ(copy.WaitExit(pid), 0);

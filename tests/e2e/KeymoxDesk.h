@@ -14,6 +14,8 @@
 #include "tests/support/RecorderRun.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
@@ -27,10 +29,27 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace e2e {
+
+// A window as the X server shows it: 0xRRGGBB per pixel, row by row.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    std::uint32_t At(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
+    // Brightness from 0 to 255: the mean of the three colours.
+    int Light(int x, int y) const {
+        const std::uint32_t p = At(x, y);
+        return static_cast<int>(((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff)) / 3;
+    }
+};
 
 // Key and button events as a person at the keyboard makes them, and the
 // window of a process.
@@ -100,11 +119,32 @@ public:
         XSync(display_, False);
     }
 
-    void Click(int x, int y) {
+    // Clicks with the left button, or with button 3 (the right one).
+    void Click(int x, int y, unsigned button = 1) {
         XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, 0);
-        XTestFakeButtonEvent(display_, 1, True, 0);
-        XTestFakeButtonEvent(display_, 1, False, 0);
+        XTestFakeButtonEvent(display_, button, True, 0);
+        XTestFakeButtonEvent(display_, button, False, 0);
         XSync(display_, False);
+    }
+
+    // The window's picture; empty when the window cannot be read (gone, not shown).
+    Picture Grab(Window w) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(display_, w, &a) == 0 || a.map_state != IsViewable)
+            return {};
+        XImage* image = XGetImage(display_, w, 0, 0, static_cast<unsigned>(a.width),
+                                  static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return {};
+        Picture picture{a.width, a.height, {}};
+        picture.pixels.reserve(static_cast<std::size_t>(a.width) *
+                               static_cast<std::size_t>(a.height));
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x)
+                picture.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) &
+                                         0xffffffu);
+        XDestroyImage(image);
+        return picture;
     }
 
     // Types text of letters, digits, blanks and brackets; capitals with Shift.
@@ -148,7 +188,8 @@ public:
             Key(*sym, false);
     }
 
-    // The viewable top-level windows of process pid whose title is title.
+    // The viewable top-level windows of process pid whose title is title;
+    // all of them when title is empty.
     std::vector<Window> WindowsTitled(pid_t pid, const std::string& title) {
         std::vector<Window> found;
         Window root = 0, parent = 0, *children = nullptr;
@@ -161,6 +202,10 @@ public:
             if (XGetWindowAttributes(display_, children[i], &a) == 0 || a.map_state != IsViewable ||
                 PidOf(children[i]) != pid)
                 continue;
+            if (title.empty()) {
+                found.push_back(children[i]);
+                continue;
+            }
             char* name = nullptr;
             if (XFetchName(display_, children[i], &name) != 0 && name != nullptr) {
                 if (title == name)
@@ -226,6 +271,8 @@ struct KeymoxSettings {
     int txDelayMs;            // PTT on before the first element
     int rxDelayMs;            // and after the last
     double dashLength = 3.25; // in dots (Keymox's own default)
+    // CW (RTS) and PTT (DTR) on one port, the CW line's pseudo-terminal.
+    bool onePort = false;
 };
 
 // One copy of Keymox and Keymoxd in a folder with its settings and two
@@ -241,12 +288,31 @@ public:
         copy.AddFile(std::string(bin != nullptr ? bin : ".") + "/Keymox", "Keymox");
         std::ofstream ini(copy.File("Keymox.ini"));
         ini << "[CW]\r\nCOMPort=" << cw.slavePath() << "\r\nSignal=RTS\r\n"
-            << "[PTT]\r\nCOMPort=" << ptt.slavePath() << "\r\nSignal=DTR\r\n"
+            << "[PTT]\r\nCOMPort=" << (settings.onePort ? cw : ptt).slavePath()
+            << "\r\nSignal=DTR\r\n"
             << "[CWForm]\r\nSpeedEdit_Value=" << settings.speed
             << "\r\nTXDelay_Value=" << settings.txDelayMs
             << "\r\nRXDelay_Value=" << settings.rxDelayMs
             << "\r\nDashLengthEdit_Value=" << settings.dashLength << "\r\n";
     }
+
+    // Keymox killed if it still runs, and Keymoxd given the time to end with
+    // it (it watches the Keymox that started it) or killed, before the folder
+    // and the log go: a test that failed half-way leaves no program running.
+    ~KeymoxRun() {
+        const pid_t server = ServerPid();
+        if (pid > 0 && copy.StillRunning(pid))
+            copy.Kill(pid);
+        if (server <= 0)
+            return;
+        const platform::PidFd end(server);
+        int error = 0;
+        if (end.valid() && !end.waitEnded(static_cast<int>(kPatienceMs)) &&
+            end.sendSignal(SIGKILL, error))
+            end.waitEnded(static_cast<int>(kPatienceMs));
+    }
+    KeymoxRun(const KeymoxRun&) = delete;
+    KeymoxRun& operator=(const KeymoxRun&) = delete;
 
     pid_t Start() {
         std::vector<std::string> env = {"LD_PRELOAD=" + recorder_, "KEYMOX_IOCTL_LOG=" + Log(),
@@ -279,6 +345,12 @@ public:
             changes.begin(), changes.end(), [](const keymox_test::LineSwitch& s) { return s.on; }));
     }
 
+    // Every switch of one line by process p, on whichever of its descriptors
+    // (a port opened again gets a new one).
+    std::vector<keymox_test::LineSwitch> SwitchesBy(pid_t p, int bit) const {
+        return keymox_test::LineSwitches(Records(), bit, p);
+    }
+
     // The keying server's process, once it has switched its line.
     pid_t ServerPid() const {
         for (const keymox_test::IoctlRecord& r : Records())
@@ -299,28 +371,99 @@ private:
 // The main window of a running Keymox.
 class KeymoxWindow {
 public:
-    // Waits for the window of process pid and gives it the focus; false when
-    // none came.
+    // The buttons right of the boxes in the row above the send window.
+    enum class Button { TX, Pause, ESC, Tune };
+
+    // Waits for the window of process pid, gives it the focus and finds its
+    // buttons; false when no window came or its buttons were not found.
     bool Open(Desk& desk, pid_t pid) {
         if (!WaitForCondition(kPatienceMs, [&] { return (window = desk.WindowOf(pid)) != 0; }))
             return false;
         desk.Focus(window);
         std::tie(left, top, width, height) = desk.Geometry(window);
-        return true;
+        // The first pictures may come before the window has drawn itself.
+        return WaitForCondition(kPatienceMs, [&] { return FindButtons(desk.Grab(window)); });
+    }
+
+    void ClickSendWindow(Desk& desk) const { desk.Click(left + width / 2, top + height - 15); }
+
+    void Click(Desk& desk, Button button) const {
+        desk.Click(left + buttonsLeft_ + static_cast<int>(button) * buttonWidth_ + buttonWidth_ / 2,
+                   top + buttonsMiddle_);
     }
 
     // Types into the send window and presses TX.
     void TypeAndSend(Desk& desk, const std::string& text) const {
-        desk.Click(left + width / 2, top + height - 15);
+        ClickSendWindow(desk);
         desk.Type(text);
-        // TX is the first of four buttons right of the speed box in the row
-        // above the send window.
-        const int speedRight = 200, rowTop = 84 + 5;
-        desk.Click(left + speedRight + (width - speedRight) / 8, top + rowTop + 12);
+        Click(desk, Button::TX);
+    }
+
+    // Opens Setup through the send window's context menu (its fourth item
+    // that can be chosen) and gives its window; 0 when none came.
+    Window OpenSetup(Desk& desk, pid_t pid) const {
+        const std::size_t windows = desk.WindowsTitled(pid, "").size();
+        desk.Click(left + width / 2, top + height - 15, 3);
+        if (!WaitForCondition(kPatienceMs,
+                              [&] { return desk.WindowsTitled(pid, "").size() > windows; }))
+            return 0;
+        for (int item = 0; item < 4; ++item)
+            desk.Chord({XK_Down});
+        desk.Chord({XK_Return});
+        std::vector<Window> setup;
+        WaitForCondition(kPatienceMs,
+                         [&] { return !(setup = desk.WindowsTitled(pid, "Setup")).empty(); });
+        return setup.empty() ? 0 : setup.front();
+    }
+
+    // Clicks OK in Setup, whose window has a fixed layout: OK is 75 by 25
+    // pixels at 172, 156.
+    static void ClickSetupOK(Desk& desk, Window setup) {
+        const auto [x, y, w, h] = desk.Geometry(setup);
+        desk.Click(x + 172 + 75 / 2, y + 156 + 25 / 2);
     }
 
     Window window = 0;
     int left = 0, top = 0, width = 0, height = 0;
+
+private:
+    // TX, Pause, ESC and Tune share the room right of the boxes equally, up
+    // to the window's right edge but for what the division leaves; each one
+    // begins with the dark outline of its frame followed by the light edge of
+    // its raised border. The row is the one where four such beginnings lie at
+    // those places, over most of a button's height.
+    bool FindButtons(const Picture& picture) {
+        const auto begins = [&](int x, int y) {
+            return x + 1 < picture.width && picture.Light(x, y) < 0x80 &&
+                   picture.Light(x + 1, y) >= 0xf0;
+        };
+        const auto row = [&](int right, int y) {
+            const int b = (picture.width - right) / 4;
+            for (int k = 0; k < 4; ++k)
+                if (!begins(right + k * b, y))
+                    return false;
+            return true;
+        };
+        constexpr int kLeastButton = 8;
+        for (int y = 0; y < picture.height; ++y)
+            // The boxes come first: the buttons never begin at the left edge.
+            for (int right = 1; right + 4 * kLeastButton <= picture.width; ++right) {
+                if (!row(right, y))
+                    continue;
+                int bottom = y;
+                while (bottom + 1 < picture.height && row(right, bottom + 1))
+                    ++bottom;
+                if (bottom - y < kLeastButton)
+                    continue;
+                buttonsLeft_ = right;
+                buttonWidth_ = (picture.width - right) / 4;
+                buttonsMiddle_ = (y + bottom) / 2;
+                return true;
+            }
+        return false;
+    }
+
+    int buttonsLeft_ = 0, buttonWidth_ = 0, buttonsMiddle_ = 0;
 };
 
 } // namespace e2e

@@ -1,11 +1,18 @@
 // Keymox as an operator uses it, under Xvfb: started from a folder of its own
 // whose "Keymox.ini" puts the CW line on one pseudo-terminal's RTS and PTT on
 // another's DTR, with the ioctl recorder preloaded (Keymoxd inherits it). The
-// test types into the send window and presses TX with real key and button
-// events, closes the window, and reads in the recorder's log what the lines did.
+// test types and pastes into the send window and presses TX with real key and
+// button events, closes the window, and reads in the recorder's log what the
+// lines did.
 
 #include <gtest/gtest.h>
 
+// Qt before Xlib, whose macros (Status, None …) clash with Qt's names.
+#include "tests/support/QtScreenshot.h"
+
+#include <QImage>
+
+#include "tests/e2e/ClipboardOwner.h"
 #include "tests/e2e/KeyedPattern.h"
 #include "tests/e2e/KeymoxDesk.h"
 
@@ -77,5 +84,52 @@ TEST_F(KeymoxTyping, ClosingInTheMiddleOfAWordLeavesNothingOn) {
         << "keying never started";
     CloseAndWait();
     EXPECT_LT(run.OnCount(TIOCM_RTS), 30u) << "the transmission went on to its end";
+    ExpectAllLinesOff(run.Records());
+}
+
+// A click on TX leaves the keyboard focus in the send window: what is typed
+// afterwards, a lower-case macro included, is sent.
+TEST_F(KeymoxTyping, TextTypedAfterAClickOnTXIsSent) {
+    window.ClickSendWindow(desk);
+    window.Click(desk, KeymoxWindow::Button::TX);
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return run.OnCount(TIOCM_DTR) == 1; }))
+        << "TX did not switch PTT on";
+    desk.Type("e[rx]");
+    ASSERT_TRUE(WaitForCondition(15000, [&] {
+        return keymox_test::LevelChanges(run.Switches(TIOCM_DTR)).size() == 2;
+    })) << "PTT stayed on: the typing went elsewhere";
+    CloseAndWait();
+
+    // Order and count only: durations stretch on a busy machine.
+    EXPECT_EQ(run.OnCount(TIOCM_RTS), 1u) << "E is one element";
+    ExpectPttAroundKeying(run.Switches(TIOCM_RTS), run.Switches(TIOCM_DTR), kRxDelayMs);
+    ExpectAllLinesOff(run.Records());
+}
+
+// Control characters pasted between the letters (U+0015 and U+0014 stand for
+// the buffer's speed and end marks) are passed over: the letters around them
+// are keyed and the text's end switches PTT off.
+TEST_F(KeymoxTyping, PastedControlCharactersAreSkipped) {
+    const ClipboardOwner clipboard("PA\x15RI\x14S[RX]");
+    ASSERT_TRUE(clipboard.owned());
+    window.ClickSendWindow(desk);
+    desk.Chord({XK_Control_L, XK_v});
+    window.Click(desk, KeymoxWindow::Button::TX);
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return run.OnCount(TIOCM_RTS) >= 4; }))
+        << "the pasted text was not sent";
+    // The window while it sends: the pasted text, its sent part marked.
+    const Picture shown = desk.Grab(window.window);
+    QImage picture(shown.width, shown.height, QImage::Format_RGB32);
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x)
+            picture.setPixel(x, y, 0xff000000u | shown.At(x, y));
+    EXPECT_TRUE(SaveArtifact(picture, QStringLiteral("e2e_keymox_paste_sending.png")));
+    ASSERT_TRUE(WaitForCondition(15000, [&] {
+        return keymox_test::LevelChanges(run.Switches(TIOCM_DTR)).size() == 2;
+    })) << "PTT stayed on";
+    CloseAndWait();
+
+    EXPECT_EQ(run.OnCount(TIOCM_RTS), 14u) << "PARIS has 14 elements";
+    ExpectPttAroundKeying(run.Switches(TIOCM_RTS), run.Switches(TIOCM_DTR), kRxDelayMs);
     ExpectAllLinesOff(run.Records());
 }

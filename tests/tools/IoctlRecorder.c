@@ -139,15 +139,20 @@ static void flush_log(void) {
 static int live;
 
 /* Writes every recorded line at once (KEYMOX_IOCTL_LOG_LIVE): a thread that finds
- * another one flushing leaves its line to that one, which looks again afterwards. */
+ * another one flushing leaves its line to that one, which looks again afterwards.
+ * A log that cannot be opened (its folder removed) leaves the lines for a later
+ * call instead of holding the calling thread. */
 static void flush_live(void) {
     for (;;) {
         long last = atomic_load(&count);
         if (last > kCapacity)
             last = kCapacity;
-        if (atomic_load(&flushed) >= last || atomic_load(&flushing) != 0)
+        const long before = atomic_load(&flushed);
+        if (before >= last || atomic_load(&flushing) != 0)
             return;
         flush_log();
+        if (atomic_load(&flushed) == before)
+            return;
     }
 }
 

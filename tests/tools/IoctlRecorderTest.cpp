@@ -80,3 +80,13 @@ TEST(IoctlRecorder, ForkedChildKeepsOnlyItsOwnLines) {
     EXPECT_EQ(callsOf(records, parent), kProbeCalls);
     EXPECT_EQ(callsOf(records, child), (std::vector<Call>{{"TIOCMBIS", TIOCM_DTR}}));
 }
+
+// A live log that cannot be written (its folder is gone) holds no call: the
+// program goes on and ends as it would.
+TEST(IoctlRecorder, LiveLogThatCannotBeWrittenHoldsNothing) {
+    TempFolder dir;
+    const auto result = RunUnderRecorder({IOCTL_RECORDER_PROBE, "exit"}, dir / "gone/log",
+                                         {"KEYMOX_IOCTL_LOG_LIVE=1"});
+    ASSERT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0);
+    EXPECT_NE(result.out.find("lines 6\nlines 2\nlines 0\n"), std::string::npos) << result.out;
+}

@@ -1,0 +1,285 @@
+// Every way out of a transmission as an operator takes it, under Xvfb with
+// the real programs: their ports on pseudo-terminals and every modem-line
+// call of Keymox and Keymoxd recorded on one clock. Esc (the key and the
+// button) at moments inside and between elements, the window closed and
+// SIGTERM in the middle of an element, Setup's OK during a transmission, and
+// Keymox killed while tuning with CW and PTT on one port. Each way ends with
+// the CW line switched off explicitly, and only then PTT off.
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/KeyedPattern.h"
+#include "tests/e2e/KeymoxDesk.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <thread>
+
+using namespace e2e;
+using keymox_test::IoctlRecord;
+using keymox_test::LevelChanges;
+using keymox_test::LineSwitch;
+
+namespace {
+
+// A dot of 63 ms and a dash of 205 ms: long enough to land inside.
+constexpr int kSpeed = 95;
+constexpr double kDashMs = 3.25 * 6000.0 / kSpeed;
+constexpr int kTxDelayMs = 200;
+constexpr int kRxDelayMs = 100;
+const std::string kMs = "MMMMMMMMMMMMMMMM [RX]"; // 32 dashes: far longer than any test waits
+
+// Now on the recorder's clock.
+std::int64_t Now() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+}
+
+void SleepUntil(std::int64_t ns) {
+    const std::int64_t left = ns - Now();
+    if (left > 0)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+}
+
+std::size_t OnEdges(const std::vector<LineSwitch>& switches, std::int64_t from, std::int64_t to) {
+    std::size_t count = 0;
+    for (const LineSwitch& s : LevelChanges(switches))
+        count += s.on && s.ns > from && s.ns < to ? 1 : 0;
+    return count;
+}
+
+class KeymoxWayOut : public ::testing::Test {
+protected:
+    // Starts Keymox (and so Keymoxd) and waits until Keymoxd has set up its port.
+    void Start(bool onePort = false) {
+        ASSERT_TRUE(desk.usable()) << "no X display";
+        run = std::make_unique<KeymoxRun>(
+            KEYMOX_IOCTL_RECORDER, KeymoxSettings{kSpeed, kTxDelayMs, kRxDelayMs, 3.25, onePort},
+            true);
+        ASSERT_GT(run->Start(), 0);
+        ASSERT_TRUE(window.Open(desk, run->pid)) << run->copy.Errors(0);
+        ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return (server = run->ServerPid()) > 0; }))
+            << "Keymoxd did not set up its port";
+        serverEnd.emplace(server);
+    }
+
+    // The CW line as Keymoxd switches it, and PTT as Keymox switches it.
+    std::vector<LineSwitch> Cw() const { return run->SwitchesBy(server, TIOCM_RTS); }
+    std::vector<LineSwitch> Ptt() const { return run->SwitchesBy(run->pid, TIOCM_DTR); }
+    std::size_t PttChanges() const { return LevelChanges(Ptt()).size(); }
+
+    // Waits for the CW line's element number `count` since Keymox started;
+    // the time it began, 0 when it did not come.
+    std::int64_t WaitForElement(std::size_t count) const {
+        std::int64_t began = 0;
+        WaitForCondition(15000, [&] {
+            std::size_t seen = 0;
+            for (const LineSwitch& s : LevelChanges(Cw()))
+                if (s.on && ++seen == count)
+                    began = s.ns;
+            return began != 0;
+        });
+        return began;
+    }
+    std::size_t Elements() const { return OnEdges(Cw(), 0, Now()); }
+
+    void WaitBothEnd() {
+        EXPECT_EQ(run->copy.WaitExit(run->pid), 0) << run->copy.Errors(0);
+        EXPECT_TRUE(serverEnd->waitEnded(static_cast<int>(kPatienceMs))) << "Keymoxd did not end";
+    }
+    void CloseAndWait() {
+        desk.Close(window.window);
+        WaitBothEnd();
+    }
+
+    Desk desk;
+    KeymoxWindow window;
+    std::unique_ptr<KeymoxRun> run;
+    pid_t server = 0;
+    std::optional<platform::PidFd> serverEnd;
+};
+
+// Esc as a key or as the button, pressed `delayMs` after element number
+// `element` of the transmission began.
+struct EscPress {
+    bool button;
+    std::size_t element;
+    int delayMs;
+};
+
+} // namespace
+
+TEST_F(KeymoxWayOut, EscInsideOrBetweenElementsEndsTheCWLineBeforePtt) {
+    // Inside the first, second and third dash; the last in the gap after a dash.
+    const EscPress presses[] = {{false, 1, 30}, {false, 2, 110}, {false, 3, 180},
+                                {true, 1, 70},  {true, 2, 150},  {true, 3, 240}};
+    ASSERT_NO_FATAL_FAILURE(Start());
+    std::vector<std::int64_t> pressedAt;
+    for (const EscPress& press : presses) {
+        SCOPED_TRACE("press " + std::to_string(pressedAt.size()));
+        const std::size_t before = Elements();
+        window.TypeAndSend(desk, kMs);
+        const std::int64_t began = WaitForElement(before + press.element);
+        ASSERT_NE(began, 0) << "keying did not start";
+        SleepUntil(began + std::int64_t{press.delayMs} * 1'000'000);
+        pressedAt.push_back(Now());
+        if (press.button)
+            window.Click(desk, KeymoxWindow::Button::ESC);
+        else
+            desk.Chord({XK_Escape});
+        ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] {
+            return PttChanges() == 2 * pressedAt.size();
+        })) << "PTT stayed on";
+    }
+    CloseAndWait();
+
+    const std::vector<LineSwitch> cw = Cw(), ptt = LevelChanges(Ptt());
+    ExpectPttAroundKeying(cw, Ptt(), kRxDelayMs);
+    ASSERT_EQ(ptt.size(), 2 * pressedAt.size());
+    int inside[2] = {0, 0};
+    for (std::size_t i = 0; i < pressedAt.size(); ++i) {
+        SCOPED_TRACE("press " + std::to_string(i));
+        const std::int64_t pttOff = ptt[2 * i + 1].ns;
+        const std::int64_t next =
+            i + 1 < pressedAt.size() ? ptt[2 * i + 2].ns : std::numeric_limits<std::int64_t>::max();
+        // The CW line's last off in this transmission.
+        std::int64_t cwOff = 0;
+        for (const LineSwitch& c : LevelChanges(cw))
+            if (!c.on && c.ns < next)
+                cwOff = c.ns;
+        const bool keyed = OnAt(LevelChanges(cw), pressedAt[i]);
+        inside[presses[i].button ? 1 : 0] += keyed ? 1 : 0;
+        // The element being keyed is completed, no more (one more may begin
+        // before a busy machine has handled the press).
+        EXPECT_LE(OnEdges(cw, pressedAt[i], next), 1u);
+        EXPECT_LT((cwOff - pressedAt[i]) / 1e6, 2 * kDashMs + 1000);
+        std::printf("%s %s element %zu +%d ms: CW off %.1f ms after the press, PTT off %.1f ms "
+                    "after CW off\n",
+                    presses[i].button ? "ESC button" : "Esc key", keyed ? "inside" : "after",
+                    presses[i].element, presses[i].delayMs, (cwOff - pressedAt[i]) / 1e6,
+                    (pttOff - cwOff) / 1e6);
+    }
+    EXPECT_GE(inside[0], 1) << "no Esc key landed inside an element";
+    EXPECT_GE(inside[1], 1) << "no ESC button click landed inside an element";
+    ExpectAllLinesOff(run->Records());
+}
+
+namespace {
+
+enum class Closing { Window, Sigterm };
+
+class KeymoxClosing : public KeymoxWayOut, public ::testing::WithParamInterface<Closing> {};
+
+} // namespace
+
+TEST_P(KeymoxClosing, InTheMiddleOfAnElementEndsTheCWLineBeforePttAndBothPrograms) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    window.TypeAndSend(desk, kMs);
+    const std::int64_t began = WaitForElement(2);
+    ASSERT_NE(began, 0) << "keying did not start";
+    SleepUntil(began + 100'000'000);
+    const std::int64_t closedAt = Now();
+    if (GetParam() == Closing::Window)
+        desk.Close(window.window);
+    else
+        ::kill(run->pid, SIGTERM);
+    WaitBothEnd();
+
+    const std::vector<LineSwitch> cw = Cw(), ptt = Ptt();
+    ASSERT_FALSE(cw.empty());
+    ASSERT_FALSE(ptt.empty());
+    ExpectPttAroundKeying(cw, ptt, kRxDelayMs);
+    EXPECT_FALSE(cw.back().on) << "Keymoxd's last call on the CW line";
+    EXPECT_FALSE(ptt.back().on) << "Keymox's last call on PTT";
+    EXPECT_LT(LevelChanges(cw).back().ns, LevelChanges(ptt).back().ns) << "PTT off before CW off";
+    EXPECT_LE(OnEdges(cw, closedAt, ptt.back().ns), 1u) << "keying went on after the close";
+    std::printf("closed %s an element: CW off %.1f ms after, PTT off %.1f ms after CW off\n",
+                OnAt(LevelChanges(cw), closedAt) ? "inside" : "after",
+                (LevelChanges(cw).back().ns - closedAt) / 1e6,
+                (LevelChanges(ptt).back().ns - LevelChanges(cw).back().ns) / 1e6);
+    ExpectAllLinesOff(run->Records());
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowAndSignal, KeymoxClosing,
+                         ::testing::Values(Closing::Window, Closing::Sigterm),
+                         [](const auto& info) {
+                             return info.param == Closing::Window ? "Window" : "Sigterm";
+                         });
+
+// The README's own example: CW on RTS and PTT on DTR of one port, which
+// Keymoxd's copy of the port keeps open after Keymox is gone.
+TEST_F(KeymoxWayOut, KeymoxKilledWhileTuningOnOnePortLeavesBothLinesOffAndKeymoxdEnds) {
+    ASSERT_NO_FATAL_FAILURE(Start(true));
+    window.Click(desk, KeymoxWindow::Button::Tune);
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] {
+        return OnAt(LevelChanges(Cw()), Now()) && OnAt(LevelChanges(Ptt()), Now());
+    })) << "Tune keyed no steady carrier with PTT";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    const std::int64_t killedAt = Now();
+    run->copy.Kill(run->pid);
+    ASSERT_TRUE(serverEnd->waitEnded(3000)) << "Keymoxd outlived the Keymox that started it";
+    const double endedMs = (Now() - killedAt) / 1e6;
+
+    // Keymoxd's own calls after the kill: both lines of the port it holds off.
+    std::optional<double> rtsOffMs, dtrOffMs;
+    for (const IoctlRecord& r : run->Records())
+        if (r.pid == server && r.ns > killedAt && r.request == "TIOCMBIC") {
+            if ((r.bits & TIOCM_RTS) != 0 && !rtsOffMs)
+                rtsOffMs = (r.ns - killedAt) / 1e6;
+            if ((r.bits & TIOCM_DTR) != 0 && !dtrOffMs)
+                dtrOffMs = (r.ns - killedAt) / 1e6;
+        }
+    ASSERT_TRUE(rtsOffMs) << "Keymoxd left the CW line on";
+    ASSERT_TRUE(dtrOffMs) << "Keymoxd left PTT on";
+    EXPECT_FALSE(run->SwitchesBy(server, TIOCM_RTS).back().on);
+    EXPECT_FALSE(run->SwitchesBy(server, TIOCM_DTR).back().on);
+    EXPECT_LT(endedMs, 3000);
+    std::printf("Keymox killed while tuning: Keymoxd switched RTS off after %.1f ms, DTR off "
+                "after %.1f ms, and ended after %.1f ms\n",
+                *rtsOffMs, *dtrOffMs, endedMs);
+}
+
+TEST_F(KeymoxWayOut, SetupOkDuringATransmissionEndsTheCWLineBeforePttAndThePortsKeyAgain) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    window.TypeAndSend(desk, kMs);
+    ASSERT_NE(WaitForElement(1), 0) << "keying did not start";
+    const Window setup = window.OpenSetup(desk, run->pid);
+    ASSERT_NE(setup, 0u) << "no Setup window";
+    // OK in the middle of an element.
+    const std::int64_t began = WaitForElement(Elements() + 1);
+    ASSERT_NE(began, 0) << "keying stopped while Setup was open";
+    SleepUntil(began + 100'000'000);
+    const std::int64_t okAt = Now();
+    KeymoxWindow::ClickSetupOK(desk, setup);
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return PttChanges() == 2; }))
+        << "PTT stayed on after Setup's OK";
+    ASSERT_TRUE(WaitForCondition(kPatienceMs,
+                                 [&] { return desk.WindowsTitled(run->pid, "Setup").empty(); }));
+
+    // The ports opened again key the next transmission; Esc first clears
+    // what was left unsent.
+    desk.Focus(window.window);
+    window.ClickSendWindow(desk);
+    desk.Chord({XK_Escape});
+    window.TypeAndSend(desk, "E[RX]");
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return PttChanges() == 4; }))
+        << "no transmission after Setup";
+    CloseAndWait();
+
+    const std::vector<LineSwitch> cw = Cw(), ptt = LevelChanges(Ptt());
+    const std::vector<double> margins = ExpectPttAroundKeying(cw, Ptt(), kRxDelayMs);
+    EXPECT_EQ(margins.size(), 2u);
+    EXPECT_LE(OnEdges(cw, okAt, ptt[1].ns), 1u) << "keying went on after OK";
+    EXPECT_EQ(OnEdges(cw, ptt[2].ns, ptt[3].ns), 1u) << "E keyed after Setup";
+    std::printf("Setup's OK %s an element: PTT off %.1f ms after CW off\n",
+                OnAt(LevelChanges(cw), okAt) ? "inside" : "after",
+                margins.empty() ? 0.0 : margins.front());
+    ExpectAllLinesOff(run->Records());
+}
