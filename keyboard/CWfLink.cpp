@@ -68,9 +68,9 @@ void TCWForm::KeymoxsvcEnded() {
     FKeymoxsvcWatch.reset();
     if (!Keymoxsvc().KeymoxsvcEndedUnasked())
         return;
-    // Nobody is left to confirm a stop: the lines the keyboard program holds go
-    // off at once, then TX (the send thread ends without waiting for an answer).
-    LinesOff(FCWData, FPTTData);
+    // Nobody is left to confirm a stop: the CW line and then PTT go off at
+    // once, then TX (the send thread ends without waiting for an answer).
+    LinesOffWithoutServer(FCWData, FPTTData);
     Tx().EndTx();
     // The CW port's number belonged to the ended server; a new one gets the
     // port afresh.

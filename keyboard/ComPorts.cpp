@@ -1,8 +1,10 @@
 #include "keyboard/ComPorts.h"
 
 #include "keyboard/KeymoxsvcLinkUnit.h"
+#include "platform/SerialPort.h"
 
 #include <cstdint>
+#include <sys/ioctl.h>
 
 std::int32_t SignalToControlPin(const std::string& Signal) {
     if (Signal == "RTS" || Signal == "0")
@@ -68,9 +70,20 @@ void OpenCOMPorts(TCWPTTData& CWData, TCWPTTData& PTTData, const TComPortSetting
 }
 
 void LinesOff(TCWPTTData& CWData, TCWPTTData& PTTData) {
-    SetPortLevel(PTTData, false);
     if (PTTData.Opened && CWData.Opened && CWData.PortName == PTTData.PortName)
         COMPinOn(PTTData, CWData.ControlPin, false);
+    SetPortLevel(PTTData, false);
+}
+
+void LinesOffWithoutServer(TCWPTTData& CWData, TCWPTTData& PTTData) {
+    if (CWData.Opened && CWData.PortName != PTTData.PortName) {
+        // Opening switches both lines off at once; the explicit call is for
+        // the record of what was switched.
+        const platform::SerialPort Port = platform::SerialPort::open(CWData.PortName);
+        if (Port.valid())
+            platform::SetModemLines(Port.fd(), TIOCM_RTS | TIOCM_DTR, false);
+    }
+    LinesOff(CWData, PTTData);
 }
 
 void CloseCOMPorts(TCWPTTData& CWData, TCWPTTData& PTTData, const TPortHandOver& Link) {

@@ -42,10 +42,17 @@ void OpenCOMPorts(TCWPTTData& CWData, TCWPTTData& PTTData, const TComPortSetting
 // Hands the CW descriptor to the keying server and tells it which line to key.
 void SetupComPort(TCWPTTData& CWData, bool CloseSourceHandle, const TPortHandOver& Link);
 
-// Switches off the lines the keyboard program holds: PTT, and the CW line
-// too where CW shares the PTT port (the keying server has the CW line of a
-// port of its own).
+// Switches off the lines the keyboard program holds: the CW line where CW
+// shares the PTT port (the keying server has the CW line of a port of its
+// own), then PTT.
 void LinesOff(TCWPTTData& CWData, TCWPTTData& PTTData);
+
+// After the keying server has died, when nobody is left to confirm a stop:
+// the CW line off first, then LinesOff. A CW port of its own went with the
+// dead server's descriptor, and a port that keeps its lines as they were
+// when that descriptor closed (a pseudo-terminal, some adapters) would go on
+// keying: it is opened again for a moment, which switches its lines off.
+void LinesOffWithoutServer(TCWPTTData& CWData, TCWPTTData& PTTData);
 
 // The lines off (LinesOff: a pseudo-terminal and some adapters keep a line
 // as it was when the port closes), the PTT port closed, the CW port taken

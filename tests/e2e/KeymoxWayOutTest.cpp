@@ -11,6 +11,7 @@
 #include "tests/e2e/KeyedPattern.h"
 #include "tests/e2e/KeymoxDesk.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -244,6 +245,54 @@ TEST_F(KeymoxWayOut, KeymoxKilledWhileTuningOnOnePortLeavesBothLinesOffAndKeymox
     std::printf("Keymox killed while tuning: Keymoxd switched RTS off after %.1f ms, DTR off "
                 "after %.1f ms, and ended after %.1f ms\n",
                 *rtsOffMs, *dtrOffMs, endedMs);
+}
+
+// Keymoxd killed while tuning, CW and PTT on ports of their own: nobody is
+// left to confirm a stop, and a pseudo-terminal keeps the CW line as the dead
+// Keymoxd left it. Keymox switches the CW line off itself (its port opened
+// again for a moment) and only then PTT, and starts a new Keymoxd.
+TEST_F(KeymoxWayOut, KeymoxdKilledWhileTuningHasTheCWLineSwitchedOffBeforePtt) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    window.Click(desk, KeymoxWindow::Button::Tune);
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] {
+        return OnAt(LevelChanges(Cw()), Now()) && OnAt(LevelChanges(Ptt()), Now());
+    })) << "Tune keyed no steady carrier with PTT";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    const std::int64_t killedAt = Now();
+    ASSERT_EQ(::kill(server, SIGKILL), 0);
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return PttChanges() == 2; }))
+        << "PTT stayed on after Keymoxd died";
+    const std::int64_t pttOff = LevelChanges(Ptt()).back().ns;
+    const int pttFd = [&] {
+        for (const IoctlRecord& r : run->Records())
+            if (r.pid == run->pid && r.request == "TIOCMBIS" && (r.bits & TIOCM_DTR) != 0)
+                return r.fd;
+        return -1;
+    }();
+    std::optional<double> cwOffMs;
+    for (const IoctlRecord& r : run->Records())
+        if (r.pid == run->pid && r.fd != pttFd && r.ns > killedAt && r.ns < pttOff &&
+            r.request == "TIOCMBIC" && (r.bits & TIOCM_RTS) != 0 && !cwOffMs)
+            cwOffMs = (r.ns - killedAt) / 1e6;
+    ASSERT_TRUE(cwOffMs) << "PTT went off with nobody switching the CW line off first";
+    std::printf("Keymoxd killed while tuning: Keymox switched the CW line off after %.1f ms, PTT "
+                "off after %.1f ms\n",
+                *cwOffMs, (pttOff - killedAt) / 1e6);
+
+    // A new Keymoxd takes the port over; in the end every line is off but the
+    // dead one's, whose descriptor went with it.
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] {
+        const std::vector<IoctlRecord> records = run->Records();
+        return std::any_of(records.begin(), records.end(), [&](const IoctlRecord& r) {
+            return r.pid != run->pid && r.pid != server;
+        });
+    })) << "no new Keymoxd set up its port";
+    desk.Close(window.window);
+    EXPECT_EQ(run->copy.WaitExit(run->pid), 0) << run->copy.Errors(0);
+    std::vector<IoctlRecord> records = run->Records();
+    std::erase_if(records, [&](const IoctlRecord& r) { return r.pid == server; });
+    ExpectAllLinesOff(records);
 }
 
 TEST_F(KeymoxWayOut, SetupOkDuringATransmissionEndsTheCWLineBeforePttAndThePortsKeyAgain) {
