@@ -6,7 +6,7 @@
 // link, TKeymoxsvcLink, made for a copy of Keymoxd that they start themselves.
 // A pseudo-terminal stands in for the serial port.
 
-#include "tests/e2e/KeymoxdCopy.h"
+#include "harness/KeymoxdCopy.h"
 
 #include "keyboard/KeymoxsvcLinkUnit.h"
 

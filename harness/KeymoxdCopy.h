@@ -4,8 +4,8 @@
 
 #include "Utils/InterProcessCommunicationUnit.h"
 #include "Utils/Utils_Wait_Functions.h"
+#include "harness/TestSupport.h"
 #include "platform/Process.h"
-#include "tests/support/TestSupport.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "tests/support/RecorderRun.h"
+#include "harness/RecorderRun.h"
 
 #include <cstdlib>
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 
 #include "keyboard/ComPorts.h"
 
-#include "tests/server/PseudoTerminal.h"
+#include "harness/PseudoTerminal.h"
 #include "tests/support/MessageLog.h"
 
 #include <fcntl.h>
