@@ -17,7 +17,7 @@
 #include "keyboard/KeymoxsvcLinkUnit.h"
 #include "keyboard/MainPopupMenus.h"
 #include "keyboard/TxState.h"
-#include "server/PortMox.h"
+#include "ports/PortMox.h"
 
 #include "Utils/Colors.h"
 #include "controls/VirtualKeys.h"

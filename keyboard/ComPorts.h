@@ -5,7 +5,7 @@
 // the same port it is opened once: the server gets a second descriptor of it
 // and keys its line while the keyboard program switches the other.
 
-#include "server/PortMox.h"
+#include "ports/PortMox.h"
 
 #include <cstdint>
 #include <functional>

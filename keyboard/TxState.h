@@ -8,7 +8,7 @@
 
 #include "keyboard/SendLink.h"
 #include "keyboard/TxView.h"
-#include "server/PortMox.h"
+#include "ports/PortMox.h"
 
 #include <QString>
 

@@ -1,12 +1,9 @@
-#include "server/PortMox.h"
+#include "ports/PortMox.h"
 
 #include "platform/MessageBox.h"
 #include "platform/ModulePath.h"
 #include "platform/SerialPort.h"
-
-#ifndef KEYMOX_PORTMOX_NO_RIG
-#include "server/OmniRigUnit.h"
-#endif
+#include "ports/RigPortLines.h"
 
 #include <dlfcn.h>
 #include <exception>
@@ -250,19 +247,9 @@ void SetPortLevel(TCWPTTData& data, bool Lvl) {
     std::lock_guard lock(data.Lock);
     switch (data.PortType) {
     case cwpttOmniRig:
-    case cwpttOmniRig_v2: {
-#ifndef KEYMOX_PORTMOX_NO_RIG
-        const auto rig = data.PortType == cwpttOmniRig ? GetRigInterface(data.NumberRadio)
-                                                       : GetRigInterface_v2(data.NumberRadio);
-        if (!rig)
-            break;
-        if (data.ControlPin == DTR)
-            rig->PortBits()->Set_Dtr(Lvl);
-        else if (data.ControlPin == RTS)
-            rig->PortBits()->Set_Rts(Lvl);
-#endif
+    case cwpttOmniRig_v2:
+        SetRigPortLine(data.NumberRadio, data.PortType == cwpttOmniRig_v2, data.ControlPin, Lvl);
         break;
-    }
     case cwpttLPTPort:
     case cwpttLPTN6TR:
         if (data.LPTBase != 0)

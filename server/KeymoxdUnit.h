@@ -8,7 +8,7 @@
 #include "platform/HandleBroker.h"
 #include "platform/NamedMutex.h"
 #include "server/CWSendThread.h"
-#include "server/PortMox.h"
+#include "ports/PortMox.h"
 
 #include <atomic>
 #include <cstdint>

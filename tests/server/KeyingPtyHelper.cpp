@@ -5,7 +5,7 @@
 
 #include "Utils/CWBuffer.h"
 #include "server/CWSendThread.h"
-#include "server/PortMox.h"
+#include "ports/PortMox.h"
 
 #include <cstdio>
 #include <fcntl.h>

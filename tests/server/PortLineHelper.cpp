@@ -8,7 +8,7 @@
 
 #include "harness/PseudoTerminal.h"
 #include "server/OmniRigUnit.h"
-#include "server/PortMox.h"
+#include "ports/PortMox.h"
 
 #include <cstdio>
 #include <cstring>

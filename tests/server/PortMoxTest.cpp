@@ -1,4 +1,4 @@
-#include "server/PortMox.h"
+#include "ports/PortMox.h"
 
 #include "harness/PseudoTerminal.h"
 #include "harness/RecorderRun.h"
