@@ -8,7 +8,7 @@
 
 #include "harness/KeymoxdCopy.h"
 
-#include "keyboard/KeymoxsvcLinkUnit.h"
+#include "keyboard/core/KeymoxsvcLinkUnit.h"
 
 #include <chrono>
 #include <cstdlib>

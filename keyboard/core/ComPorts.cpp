@@ -1,6 +1,6 @@
-#include "keyboard/ComPorts.h"
+#include "keyboard/core/ComPorts.h"
 
-#include "keyboard/KeymoxsvcLinkUnit.h"
+#include "keyboard/core/KeymoxsvcLinkUnit.h"
 
 #include <cstdint>
 

@@ -1,14 +1,14 @@
-#include "keyboard/GetCharThread.h"
+#include "keyboard/core/GetCharThread.h"
 
-#include "keyboard/KeymoxsvcLinkUnit.h"
+#include "keyboard/core/KeymoxsvcLinkUnit.h"
 
 #include "Utils/CWBuffer.h"
 #include "Utils/ComponentsUtil.h"
 #include "Utils/Utils_Wait_Functions.h"
 #include "controls/EditMoxModel.h"
-#include "keyboard/MacrosUnit.h"
-#include "keyboard/SendLink.h"
-#include "keyboard/TxState.h"
+#include "keyboard/core/MacrosUnit.h"
+#include "keyboard/core/SendLink.h"
+#include "keyboard/core/TxState.h"
 #include "platform/Codec1251.h"
 
 #include <algorithm>

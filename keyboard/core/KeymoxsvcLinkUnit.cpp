@@ -1,4 +1,4 @@
-#include "keyboard/KeymoxsvcLinkUnit.h"
+#include "keyboard/core/KeymoxsvcLinkUnit.h"
 
 #include "Utils/ComponentsUtil.h"
 #include "Utils/InterProcessCommunicationUnit.h"

@@ -10,7 +10,7 @@
 // from the send thread at the same time; everything else runs on the main
 // thread.
 
-#include "keyboard/SendLink.h"
+#include "keyboard/core/SendLink.h"
 
 #include "Utils/CWBuffer.h"
 #include "Utils/KeymoxsvcLink.h"

@@ -1,9 +1,9 @@
-#include "keyboard/TxState.h"
+#include "keyboard/core/TxState.h"
 
 #include "Utils/Utils_Wait_Functions.h"
 #include "controls/EditMoxModel.h"
-#include "keyboard/GetCharThread.h"
-#include "keyboard/KeymoxsvcLinkUnit.h"
+#include "keyboard/core/GetCharThread.h"
+#include "keyboard/core/KeymoxsvcLinkUnit.h"
 
 #include <algorithm>
 

@@ -6,8 +6,8 @@
 // it with a stand-in form. Main thread only: the send thread reaches it
 // through synchronized calls.
 
-#include "keyboard/SendLink.h"
-#include "keyboard/TxView.h"
+#include "keyboard/core/SendLink.h"
+#include "keyboard/core/TxView.h"
 #include "ports/PortMox.h"
 
 #include <QString>

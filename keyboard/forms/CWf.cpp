@@ -1,6 +1,6 @@
 // The main form: its components, creation, showing, closing and destruction,
 // and the speed box.
-#include "keyboard/CWf.h"
+#include "keyboard/forms/CWf.h"
 
 #include "controls/ColorButtonMox.h"
 #include "controls/EditMox.h"

@@ -12,11 +12,11 @@
 
 #include "controls/CaptionPanelMox.h"
 #include "controls/VirtualKeys.h"
-#include "keyboard/GlobalHotKey.h"
-#include "keyboard/HintHandler.h"
-#include "keyboard/KeymoxsvcLinkUnit.h"
-#include "keyboard/MainPopupMenus.h"
-#include "keyboard/TxState.h"
+#include "keyboard/core/KeymoxsvcLinkUnit.h"
+#include "keyboard/core/TxState.h"
+#include "keyboard/forms/MainPopupMenus.h"
+#include "keyboard/glue/GlobalHotKey.h"
+#include "keyboard/glue/HintHandler.h"
 #include "ports/PortMox.h"
 
 #include "Utils/Colors.h"

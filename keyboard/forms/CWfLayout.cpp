@@ -1,7 +1,7 @@
 // The main form's layout: the macro buttons in rows of four filling the top
 // panel, the boxes and control buttons of the bottom panel, which rows of
 // macro buttons are shown, and the panels kept within the window.
-#include "keyboard/CWf.h"
+#include "keyboard/forms/CWf.h"
 
 #include "controls/ColorButtonMox.h"
 #include "controls/SplitterMox.h"

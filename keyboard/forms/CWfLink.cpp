@@ -1,9 +1,9 @@
 // The main form's link to the keying server: each handler hands on to the
 // link object; the form watches the server's process and starts a new one
 // when it ends unasked.
-#include "keyboard/CWf.h"
+#include "keyboard/forms/CWf.h"
 
-#include "keyboard/ComPorts.h"
+#include "keyboard/core/ComPorts.h"
 #include "platform/MessageBox.h"
 #include "platform/ModulePath.h"
 

@@ -3,7 +3,7 @@
 // press turned into its macro text, the command macros at the start of a text
 // carried out, the rest put into the send window, and the macro editor opened
 // from a button.
-#include "keyboard/CWf.h"
+#include "keyboard/forms/CWf.h"
 
 #include "Utils/ComponentsUtil.h"
 #include "Utils/MoxIniFile.h"
@@ -12,11 +12,11 @@
 #include "controls/EditMox.h"
 #include "controls/StdCtrlsMox.h"
 #include "controls/VirtualKeys.h"
-#include "keyboard/FunctionalKeys.h"
-#include "keyboard/HintHandler.h"
-#include "keyboard/KeyPreview.h"
-#include "keyboard/MacrosSetupForm.h"
-#include "keyboard/MacrosUnit.h"
+#include "keyboard/core/FunctionalKeys.h"
+#include "keyboard/core/MacrosUnit.h"
+#include "keyboard/forms/MacrosSetupForm.h"
+#include "keyboard/glue/HintHandler.h"
+#include "keyboard/glue/KeyPreview.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -2,16 +2,16 @@
 // clipboard keys, the options menu behind its last item, the delays and the
 // count of typed characters asked through the value dialog, the number style,
 // auto send, font and colours.
-#include "keyboard/CWf.h"
+#include "keyboard/forms/CWf.h"
 
 #include "Utils/ComponentsUtil.h"
 #include "Utils/MoxIniFile.h"
 #include "Utils/UtilsForms.h"
 #include "controls/EditMox.h"
 #include "controls/StdCtrlsMox.h"
-#include "keyboard/FontColorDialog.h"
-#include "keyboard/SetupForm.h"
-#include "keyboard/ValueInputForm.h"
+#include "keyboard/forms/FontColorDialog.h"
+#include "keyboard/forms/SetupForm.h"
+#include "keyboard/forms/ValueInputForm.h"
 
 #include <QClipboard>
 #include <QColorDialog>

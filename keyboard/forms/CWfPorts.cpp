@@ -2,13 +2,13 @@
 // TX switching, the pause, the sent mark and Tune. The work is done by the
 // widget-free ports unit and TX state; the form gives them its buttons, boxes,
 // send window and link.
-#include "keyboard/CWf.h"
+#include "keyboard/forms/CWf.h"
 
 #include "controls/ColorButtonMox.h"
 #include "controls/EditMox.h"
 #include "controls/StdCtrlsMox.h"
-#include "keyboard/ComPorts.h"
-#include "keyboard/GetCharThread.h"
+#include "keyboard/core/ComPorts.h"
+#include "keyboard/core/GetCharThread.h"
 
 #include "Utils/MoxIniFile.h"
 

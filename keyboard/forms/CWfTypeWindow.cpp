@@ -1,8 +1,8 @@
 // The main form's type window and the global hot key Ctrl+K that opens it.
-#include "keyboard/CWf.h"
+#include "keyboard/forms/CWf.h"
 
 #include "controls/StdCtrlsMox.h"
-#include "keyboard/TypeForm.h"
+#include "keyboard/forms/TypeForm.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "keyboard/FontColorDialog.h"
+#include "keyboard/forms/FontColorDialog.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

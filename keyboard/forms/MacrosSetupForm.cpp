@@ -1,10 +1,10 @@
-#include "keyboard/MacrosSetupForm.h"
+#include "keyboard/forms/MacrosSetupForm.h"
 
 #include "Utils/MoxIniFile.h"
 #include "Utils/SaveRestoreFormUnit.h"
 #include "controls/ColorButtonMox.h"
 #include "controls/StdCtrlsMox.h"
-#include "keyboard/FunctionalKeys.h"
+#include "keyboard/core/FunctionalKeys.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

@@ -11,7 +11,7 @@
 //
 // The dialog is made for one use and deletes itself once it has closed.
 
-#include "keyboard/FontColorDialog.h"
+#include "keyboard/forms/FontColorDialog.h"
 
 #include <QDialog>
 #include <QString>

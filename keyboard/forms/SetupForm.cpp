@@ -1,4 +1,4 @@
-#include "keyboard/SetupForm.h"
+#include "keyboard/forms/SetupForm.h"
 
 #include "Utils/MoxIniFile.h"
 #include "Utils/UtilsForms.h"

@@ -1,12 +1,12 @@
-#include "keyboard/TypeForm.h"
+#include "keyboard/forms/TypeForm.h"
 
 #include "Utils/MoxIniFile.h"
 #include "Utils/SaveRestoreFormUnit.h"
 #include "Utils/glLanguageLoader.h"
 #include "controls/EditMox.h"
 #include "controls/StdCtrlsMox.h"
-#include "keyboard/FontColorDialog.h"
-#include "keyboard/KeyPreview.h"
+#include "keyboard/forms/FontColorDialog.h"
+#include "keyboard/glue/KeyPreview.h"
 
 #include <QKeyEvent>
 #include <QLabel>

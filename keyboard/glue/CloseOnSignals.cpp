@@ -1,4 +1,4 @@
-#include "keyboard/CloseOnSignals.h"
+#include "keyboard/glue/CloseOnSignals.h"
 
 #include "Utils/UtilsForms.h"
 

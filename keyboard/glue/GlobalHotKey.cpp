@@ -1,4 +1,4 @@
-#include "keyboard/GlobalHotKey.h"
+#include "keyboard/glue/GlobalHotKey.h"
 
 #include <QGuiApplication>
 #include <QKeySequence>

@@ -1,4 +1,4 @@
-#include "keyboard/HintHandler.h"
+#include "keyboard/glue/HintHandler.h"
 
 #include <QApplication>
 #include <QFontMetrics>

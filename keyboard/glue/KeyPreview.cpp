@@ -1,4 +1,4 @@
-#include "keyboard/KeyPreview.h"
+#include "keyboard/glue/KeyPreview.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -9,7 +9,7 @@
 
 #include "controls/StdCtrlsMox.h"
 #include "harness/PseudoTerminal.h"
-#include "keyboard/SetupForm.h"
+#include "keyboard/forms/SetupForm.h"
 
 #include "Utils/UtilsForms.h"
 #include "Utils/Utils_Handle.h"

@@ -1,6 +1,6 @@
 // Opening, handing over and closing the CW and PTT ports, on pseudo-terminals.
 
-#include "keyboard/ComPorts.h"
+#include "keyboard/core/ComPorts.h"
 
 #include "harness/PseudoTerminal.h"
 #include "tests/support/MessageLog.h"

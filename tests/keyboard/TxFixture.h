@@ -9,9 +9,9 @@
 
 #include "Utils/CWBuffer.h"
 #include "Utils/Utils_Wait_Functions.h"
-#include "keyboard/GetCharThread.h"
-#include "keyboard/SendLink.h"
-#include "keyboard/TxState.h"
+#include "keyboard/core/GetCharThread.h"
+#include "keyboard/core/SendLink.h"
+#include "keyboard/core/TxState.h"
 
 #include <QString>
 
