@@ -1,7 +1,7 @@
 #include "keyboard/core/KeymoxsvcLinkUnit.h"
 
-#include "Utils/ComponentsUtil.h"
 #include "Utils/InterProcessCommunicationUnit.h"
+#include "Utils/TextForms.h"
 #include "Utils/Utils.h"
 #include "Utils/Utils_Handle.h"
 #include "Utils/Utils_Run.h"
@@ -222,7 +222,7 @@ bool TKeymoxsvcLink::Keymoxsvc_CloseDuplicateHandle(int H) {
 }
 
 std::string TKeymoxsvcLink::Field4(int Value) {
-    return IntToStrZeroFixed(Value, 4).toStdString();
+    return ZeroPaddedFixed(Value, 4);
 }
 
 std::string TKeymoxsvcLink::SetSpeedCommand(int NumberRadio, int DotLength, int DashLength,
