@@ -4,8 +4,6 @@
 #include "Utils/MoxIniFile.h"
 #include "platform/MessageBox.h"
 
-#include <QPlainTextEdit>
-
 namespace {
 
 const QString LineBreakMark = QStringLiteral("[LF]");
@@ -86,12 +84,12 @@ void ReadMacros(const TMoxIniFile& Ini, const QString& Section, const QString& K
     Text = Ini.ReadString(Section, valueName(Key, "", ShiftState), QString());
 }
 
-void ReadMacrosToStrings(const TMoxIniFile& Ini, const QString& Section, const QString& Key,
-                         QPlainTextEdit& Strings, std::int32_t ShiftState) {
+QString ReadMacrosLines(const TMoxIniFile& Ini, const QString& Section, const QString& Key,
+                        std::int32_t ShiftState) {
     QString text;
     ReadMacros(Ini, Section, Key, text, ShiftState);
     cutAfterRx(text);
-    Strings.setPlainText(text.replace(LineBreakMark, QStringLiteral("\n")));
+    return text.replace(LineBreakMark, QStringLiteral("\n"));
 }
 
 void ReadMacrosCaption(const TMoxIniFile& Ini, const QString& Section, const QString& Key,
@@ -109,15 +107,14 @@ void ReadMacrosFont(const TMoxIniFile& Ini, const QString& Section, const QStrin
     Ini.ReadFont(Font, Section, valueName(Key, "Font", ShiftState), DefaultMacrosFont());
 }
 
-void WriteMacros(TMoxIniFile& Ini, const QString& Section, const QString& Key,
-                 QPlainTextEdit& Strings, std::int32_t ShiftState) {
-    QString text = Strings.toPlainText();
-    if (cutAfterRx(text))
-        Strings.setPlainText(text);
-    // The lines joined by the mark, built apart from the editor so that it
-    // keeps showing them as lines.
+bool WriteMacrosLines(TMoxIniFile& Ini, const QString& Section, const QString& Key, QString& Lines,
+                      std::int32_t ShiftState) {
+    const bool cut = cutAfterRx(Lines);
+    // The lines joined by the mark, built apart from Lines so that they stay lines.
+    QString joined = Lines;
     Ini.WriteString(Section, valueName(Key, "", ShiftState),
-                    text.replace(QLatin1Char('\n'), LineBreakMark));
+                    joined.replace(QLatin1Char('\n'), LineBreakMark));
+    return cut;
 }
 
 void WriteMacrosCaption(TMoxIniFile& Ini, const QString& Section, const QString& Key,

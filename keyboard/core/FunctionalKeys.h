@@ -16,7 +16,6 @@
 #include <QString>
 #include <cstdint>
 
-class QPlainTextEdit;
 class TMoxIniFile;
 
 // Bits of the modifier mask. A key down sets its own bit and its kind's.
@@ -51,8 +50,15 @@ void ReadMacros(const TMoxIniFile& Ini, const QString& Section, const QString& K
 
 // The macro text as the macro editor's lines: cut after the first "[RX]" with
 // the warning (the stored value stays), each "[LF]" a line break.
+QString ReadMacrosLines(const TMoxIniFile& Ini, const QString& Section, const QString& Key,
+                        std::int32_t ShiftState);
+// The same into an editor's text (anything with setPlainText: the macro
+// editor's memo); a template, so that the store needs no widget.
+template <class TEditor>
 void ReadMacrosToStrings(const TMoxIniFile& Ini, const QString& Section, const QString& Key,
-                         QPlainTextEdit& Strings, std::int32_t ShiftState);
+                         TEditor& Strings, std::int32_t ShiftState) {
+    Strings.setPlainText(ReadMacrosLines(Ini, Section, Key, ShiftState));
+}
 
 // The button caption, or Default when absent.
 void ReadMacrosCaption(const TMoxIniFile& Ini, const QString& Section, const QString& Key,
@@ -66,11 +72,20 @@ TColor ReadMacrosColor(const TMoxIniFile& Ini, const QString& Section, const QSt
 void ReadMacrosFont(const TMoxIniFile& Ini, const QString& Section, const QString& Key, TFont& Font,
                     std::int32_t ShiftState);
 
-// Stores the editor's lines joined by "[LF]". Text after the first "[RX]" is
-// first cut from the editor too, with the warning; the editor otherwise keeps
-// its lines.
-void WriteMacros(TMoxIniFile& Ini, const QString& Section, const QString& Key,
-                 QPlainTextEdit& Strings, std::int32_t ShiftState);
+// Stores the lines joined by "[LF]". Text after the first "[RX]" is first cut
+// from Lines too, with the warning; true when it was.
+bool WriteMacrosLines(TMoxIniFile& Ini, const QString& Section, const QString& Key, QString& Lines,
+                      std::int32_t ShiftState);
+// The same from an editor's text (anything with toPlainText and setPlainText:
+// the macro editor's memo), which is given the cut text when there was one
+// and otherwise keeps its lines.
+template <class TEditor>
+void WriteMacros(TMoxIniFile& Ini, const QString& Section, const QString& Key, TEditor& Strings,
+                 std::int32_t ShiftState) {
+    QString Lines = Strings.toPlainText();
+    if (WriteMacrosLines(Ini, Section, Key, Lines, ShiftState))
+        Strings.setPlainText(Lines);
+}
 
 void WriteMacrosCaption(TMoxIniFile& Ini, const QString& Section, const QString& Key,
                         const QString& Caption, std::int32_t ShiftState);
