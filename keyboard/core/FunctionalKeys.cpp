@@ -2,6 +2,7 @@
 
 #include "Utils/KeyState.h"
 #include "Utils/MoxIniFile.h"
+#include "keyboard/core/KeymoxIni.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -38,8 +39,8 @@ template <std::size_t N> std::int32_t bitsDown(const TMaskKey (&keys)[N]) {
     return mask;
 }
 
-QString valueName(const QString& Key, const char* Kind, std::int32_t ShiftState) {
-    return Key + QLatin1String(Kind) + GetShiftStatePrefix(ShiftState);
+QString valueName(const QString& Key, QStringView Kind, std::int32_t ShiftState) {
+    return KeymoxIni::MacroValueName(Key, Kind, GetShiftStatePrefix(ShiftState));
 }
 
 // Cuts Text right after its first "[RX]", in any letter case as the send
@@ -61,13 +62,14 @@ std::int32_t GetShiftState(bool WithMouse) {
 }
 
 QString GetShiftStatePrefix(std::int32_t ShiftState) {
+    const auto& Layers = KeymoxIni::MacroLayers;
     if ((ShiftState & ShiftStateCtrl) != 0)
-        return QStringLiteral("CTRL");
+        return Layers[1].toString();
     if ((ShiftState & ShiftStateAlt) != 0)
-        return QStringLiteral("ALT");
+        return Layers[2].toString();
     if ((ShiftState & ShiftStateShift) != 0)
-        return QStringLiteral("SHIFT");
-    return {};
+        return Layers[3].toString();
+    return Layers[0].toString();
 }
 
 const TFont& DefaultMacrosFont() {
@@ -81,7 +83,7 @@ const TFont& DefaultMacrosFont() {
 
 void ReadMacros(const TMoxIniFile& Ini, const QString& Section, const QString& Key, QString& Text,
                 std::int32_t ShiftState) {
-    Text = Ini.ReadString(Section, valueName(Key, "", ShiftState), QString());
+    Text = Ini.ReadString(Section, valueName(Key, KeymoxIni::MacroTextKind, ShiftState), QString());
 }
 
 QString ReadMacrosLines(const TMoxIniFile& Ini, const QString& Section, const QString& Key,
@@ -94,17 +96,20 @@ QString ReadMacrosLines(const TMoxIniFile& Ini, const QString& Section, const QS
 
 void ReadMacrosCaption(const TMoxIniFile& Ini, const QString& Section, const QString& Key,
                        QString& Caption, const QString& Default, std::int32_t ShiftState) {
-    Caption = Ini.ReadString(Section, valueName(Key, "Caption", ShiftState), Default);
+    Caption =
+        Ini.ReadString(Section, valueName(Key, KeymoxIni::MacroCaptionKind, ShiftState), Default);
 }
 
 TColor ReadMacrosColor(const TMoxIniFile& Ini, const QString& Section, const QString& Key,
                        std::int32_t ShiftState) {
-    return Ini.ReadColor(Section, valueName(Key, "Color", ShiftState), clBtnFace);
+    return Ini.ReadColor(Section, valueName(Key, KeymoxIni::MacroColorKind, ShiftState),
+                         KeymoxIni::MacroColorDefault);
 }
 
 void ReadMacrosFont(const TMoxIniFile& Ini, const QString& Section, const QString& Key, TFont& Font,
                     std::int32_t ShiftState) {
-    Ini.ReadFont(Font, Section, valueName(Key, "Font", ShiftState), DefaultMacrosFont());
+    Ini.ReadFont(Font, Section, valueName(Key, KeymoxIni::MacroFontKind, ShiftState),
+                 DefaultMacrosFont());
 }
 
 bool WriteMacrosLines(TMoxIniFile& Ini, const QString& Section, const QString& Key, QString& Lines,
@@ -112,22 +117,22 @@ bool WriteMacrosLines(TMoxIniFile& Ini, const QString& Section, const QString& K
     const bool cut = cutAfterRx(Lines);
     // The lines joined by the mark, built apart from Lines so that they stay lines.
     QString joined = Lines;
-    Ini.WriteString(Section, valueName(Key, "", ShiftState),
+    Ini.WriteString(Section, valueName(Key, KeymoxIni::MacroTextKind, ShiftState),
                     joined.replace(QLatin1Char('\n'), LineBreakMark));
     return cut;
 }
 
 void WriteMacrosCaption(TMoxIniFile& Ini, const QString& Section, const QString& Key,
                         const QString& Caption, std::int32_t ShiftState) {
-    Ini.WriteString(Section, valueName(Key, "Caption", ShiftState), Caption);
+    Ini.WriteString(Section, valueName(Key, KeymoxIni::MacroCaptionKind, ShiftState), Caption);
 }
 
 void WriteMacrosColor(TMoxIniFile& Ini, const QString& Section, const QString& Key, TColor Color,
                       std::int32_t ShiftState) {
-    Ini.WriteColor(Section, valueName(Key, "Color", ShiftState), Color);
+    Ini.WriteColor(Section, valueName(Key, KeymoxIni::MacroColorKind, ShiftState), Color);
 }
 
 void WriteMacrosFont(TMoxIniFile& Ini, const QString& Section, const QString& Key,
                      const TFont& Font, std::int32_t ShiftState) {
-    Ini.WriteFont(Section, valueName(Key, "Font", ShiftState), Font);
+    Ini.WriteFont(Section, valueName(Key, KeymoxIni::MacroFontKind, ShiftState), Font);
 }

@@ -1,17 +1,10 @@
 #include "keyboard/core/MacrosUnit.h"
 
 #include "Utils/ComponentsUtil.h"
+#include "keyboard/core/KeymoxIni.h"
 #include "platform/Thread.h"
 
 #include <algorithm>
-
-namespace {
-
-// The speed boxes' range; the in-band speed has three digits.
-constexpr int MinSpeed = 30;
-constexpr int MaxSpeed = 800;
-
-} // namespace
 
 int GetMacrosIndex(const QString& Name) {
     for (std::size_t i = 1; i < MacrosNames.size(); ++i)
@@ -52,7 +45,7 @@ bool ParseMacros(const QString& Text, int& EndPos, QString& Cmd, QString& Param)
 
 int MacroSpeed(const QString& Param) {
     const int speed = TextToIntDef(Param, 0);
-    return speed > 0 ? std::clamp(speed, MinSpeed, MaxSpeed) : 0;
+    return speed > 0 ? std::clamp(speed, KeymoxIni::Speed.Min, KeymoxIni::Speed.Max) : 0;
 }
 
 void CommandMacros(const QString& Cmd, const QString& Param) {

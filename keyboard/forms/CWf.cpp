@@ -29,8 +29,6 @@ TCWfUnit CWfUnit;
 
 namespace {
 
-const QString kSection = u"CWForm"_s;
-
 // Round as the form's arithmetic has it: to the nearest integer, ties to even.
 int RoundEven(double Value) {
     return static_cast<int>(std::nearbyint(Value));
@@ -59,11 +57,7 @@ TColorButtonMox* NewButton(QWidget* Parent, const QString& Name, const QString& 
 } // namespace
 
 const QStringList& TCWForm::FormStatePaths() {
-    static const QStringList Paths = {
-        u"DashLengthEdit.Value"_s, u"DashDotDelayEdit.Value"_s, u"LetterDelayEdit.Value"_s,
-        u"TxWindow.Font"_s,        u"TxWindow.Color"_s,         u"TopPanel.Height"_s,
-        u"BottomPanel.Height"_s,   u"Short0Menu.Checked"_s,
-    };
+    static const QStringList Paths = KeymoxIni::StatePaths(KeymoxIni::CWFormStatePaths);
     return Paths;
 }
 
@@ -79,7 +73,8 @@ TCWForm::~TCWForm() {
 }
 
 void TCWForm::CreateComponents() {
-    setObjectName(u"CWForm"_s);
+    // The form state is kept in the section named after the form.
+    setObjectName(KeymoxIni::CWFormSection.toString());
     SetCaption(u"CW"_s);
     // Designed as a sizeable tool window; showing the form makes it a plain one.
     SetBorderStyle(Vcl::TFormBorderStyle::bsSizeToolWin);
@@ -134,9 +129,9 @@ void TCWForm::CreateComponents() {
         NewDecimalEdit(BottomPanel, u"LetterDelayEdit"_s, 101, 2.0, 10.0, 3.0, u"Letter Delay"_s);
     SpeedEdit = new TsSpinEdit(BottomPanel);
     SpeedEdit->setObjectName(u"SpeedEdit"_s);
-    SpeedEdit->setRange(30, 800);
+    SpeedEdit->setRange(KeymoxIni::Speed.Min, KeymoxIni::Speed.Max);
     SpeedEdit->setSingleStep(5);
-    SpeedEdit->setValue(100);
+    SpeedEdit->setValue(KeymoxIni::Speed.Default);
     SpeedEdit->setToolTip(u"Speed cpm"_s);
     SpeedEdit->setGeometry(151, 1, 49, 21);
     // Each box at least as wide as its largest value needs; a box made wider
@@ -210,13 +205,9 @@ void TCWForm::CreateComponents() {
     CreateMenus();
 }
 
-std::int32_t TCWForm::ReadFormInteger(const QString& Ident, std::int32_t Default) const {
-    return CWfUnit.CWIniFile->ReadInteger(kSection, Ident, Default, true);
-}
-
 void TCWForm::FormCreate() {
     CWfUnit.CWForm = this;
-    CWfUnit.CWIniFile = std::make_unique<TMoxIniFile>(u"Keymox.ini"_s);
+    CWfUnit.CWIniFile = std::make_unique<TMoxIniFile>(KeymoxIni::FileName.toString());
     CWfUnit.FormIniFile = CWfUnit.CWIniFile.get();
 
     TxWindow->SetPopupMenu(MainPopupMenu_Keymox);
@@ -238,12 +229,10 @@ void TCWForm::FormCreate() {
     TxWindow->CursorAftertReadOnlyPos = true;
     TxWindow->SetReadOnlyPos(0);
 
-    // The settings file may be edited by hand: a delay beyond what the delay
-    // dialogs offer would freeze the window in the TX and RX waits.
-    TXDelay = std::clamp(ReadFormInteger(u"TXDelay_Value"_s, 200), 0, MaxDelayMs);
-    RXDelay = std::clamp(ReadFormInteger(u"RXDelay_Value"_s, 0), 0, MaxDelayMs);
-    CountSymbolToTx = std::clamp(ReadFormInteger(u"CountSymbolToTx_Value"_s, 1), MinCountSymbolToTx,
-                                 MaxCountSymbolToTx);
+    const TMoxIniFile& Ini = *CWfUnit.CWIniFile;
+    TXDelay = KeymoxIni::Read(Ini, KeymoxIni::TXDelay);
+    RXDelay = KeymoxIni::Read(Ini, KeymoxIni::RXDelay);
+    CountSymbolToTx = KeymoxIni::Read(Ini, KeymoxIni::CountSymbolToTx);
     ReadMenuOptions();
 
     MacrosAfterRX.reset();
@@ -268,7 +257,7 @@ void TCWForm::FormShow() {
     SetButtonCaption(0);
     ShowSecondButtonsLine();
     ShowThirdButtonsLine();
-    FSendTextColor = CWfUnit.CWIniFile->ReadColor(kSection, u"SendTextColor"_s, 0xC0C0C0);
+    FSendTextColor = KeymoxIni::Read(*CWfUnit.CWIniFile, KeymoxIni::SendTextColor);
     CWView();
     BottomPanelResize();
     TxWindow->setFocus();
@@ -277,8 +266,8 @@ void TCWForm::FormShow() {
 
 void TCWForm::CWView() {
     disconnect(SpeedEdit, nullptr, this, nullptr);
-    SpeedEdit->setRange(30, 800);
-    SpeedEdit->setValue(ReadFormInteger(u"SpeedEdit_Value"_s, SpeedEdit->value()));
+    SpeedEdit->setRange(KeymoxIni::Speed.Min, KeymoxIni::Speed.Max);
+    SpeedEdit->setValue(KeymoxIni::Read(*CWfUnit.CWIniFile, KeymoxIni::Speed, SpeedEdit->value()));
     SpeedEdit->setSingleStep(5);
     WinKeyButton->hide();
     ButtonCQ->SetCaption(u"Pause"_s);
@@ -293,7 +282,7 @@ void TCWForm::SpeedEditChange() {
     KeymoxsvcSetSpeed(1, Value, RoundEven(DashLengthEdit->value() * 100),
                       RoundEven(DashDotDelayEdit->value() * 100),
                       RoundEven(LetterDelayEdit->value() * 100));
-    CWfUnit.CWIniFile->WriteInteger(kSection, u"SpeedEdit_Value"_s, Value);
+    KeymoxIni::Write(*CWfUnit.CWIniFile, KeymoxIni::Speed, Value);
 }
 
 void TCWForm::closeEvent(QCloseEvent* event) {

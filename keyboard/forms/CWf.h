@@ -12,6 +12,7 @@
 
 #include "controls/CaptionPanelMox.h"
 #include "controls/VirtualKeys.h"
+#include "keyboard/core/KeymoxIni.h"
 #include "keyboard/core/KeymoxsvcLinkUnit.h"
 #include "keyboard/core/TxState.h"
 #include "keyboard/forms/MainPopupMenus.h"
@@ -84,7 +85,8 @@ public:
     // Runs FormDestroy.
     ~TCWForm() override;
 
-    // The eight component properties kept in section "CWForm".
+    // The eight component properties kept in section "CWForm"
+    // (KeymoxIni::CWFormStatePaths).
     static const QStringList& FormStatePaths();
 
     void FormCreate();
@@ -110,18 +112,12 @@ public:
     // Characters to type before automatic TX.
     std::int32_t CountSymbolToTx = 0;
     // Cut-number style.
-    std::int32_t NumberStyle = DefaultNumberStyle;
+    std::int32_t NumberStyle = KeymoxIni::NumberStyle.Default;
     TMacrosAfterRX MacrosAfterRX;
     // Id of the Ctrl+K hot key.
     std::uint32_t CtrlK = 0;
     // Relabels the macro buttons every 100 ms; runs from FormCreate to FormDestroy.
     std::unique_ptr<QTimer> ShiftStateTimer;
-
-    // The ranges the delay dialogs offer; values read from the settings file
-    // are brought into them.
-    static constexpr std::int32_t MaxDelayMs = 1000;
-    static constexpr std::int32_t MinCountSymbolToTx = 1;
-    static constexpr std::int32_t MaxCountSymbolToTx = 10;
 
     // Components, from the top of the window down.
     TsPanel* TopPanel = nullptr;
@@ -179,8 +175,6 @@ private:
     void CreateComponents();
     void ShowSecondButtonsLine();
     void ShowThirdButtonsLine();
-    // An integer setting of section "CWForm", reported when malformed.
-    std::int32_t ReadFormInteger(const QString& Ident, std::int32_t Default) const;
 
     bool FShown = false;
     bool FInFormShow = false;
@@ -255,7 +249,7 @@ private:
 
     TCWPTTData FCWData;
     TCWPTTData FPTTData;
-    TColor FSendTextColor = 0xC0C0C0;
+    TColor FSendTextColor = KeymoxIni::SendTextColor.Default;
     // The form as the TX state sees it; declared before the state, which uses it to its end.
     std::unique_ptr<TCWFormTx, TCWFormTxDeleter> FTxSide;
     std::unique_ptr<TTxState> FTx;
@@ -323,8 +317,6 @@ public:
 
     // The items of the two popup menus (the three above among them).
     TMainPopupMenuItems MenuItems;
-    // The style of cut numbers when none is saved: every "0" as "T".
-    static constexpr std::int32_t DefaultNumberStyle = 3;
 
     // The send window's clipboard; pasting in groups of five, ten a line.
     void CopyMenuClick(TMenuItem* Sender);

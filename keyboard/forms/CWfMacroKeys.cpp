@@ -28,12 +28,17 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString kMacros = u"CWMacros"_s;
+const QString kMacros = KeymoxIni::MacrosSection.toString();
 
 // The characters of a component's name from the 7th on: "Button7" gives "7",
 // "ButtonTX" "TX", "InsertRXMenu" "RXMenu".
 QString NameTail(const QObject* Sender) {
     return Sender != nullptr ? Sender->objectName().mid(6) : QString();
+}
+
+// The macro key of a macro button: "F" and the button's number ("Button7": "F7").
+QString FunctionKeyOf(const QObject* Button) {
+    return KeymoxIni::FunctionKeyPrefix.toString() + NameTail(Button);
 }
 
 constexpr TColor kMacroHintColor = 0xFFFF00;
@@ -81,11 +86,12 @@ bool TCWForm::MenuChecked(const QString& Name, bool Default) const {
 
 void TCWForm::SetButtonCaption(std::int32_t ShiftState) {
     for (std::size_t N = 0; N < MacroButtons.size(); ++N)
-        SetMacrosButton(MacroButtons[N], u"F%1"_s.arg(N + 1), ShiftState);
-    SetMacrosButton(ButtonTX, u"TX"_s, 0);
-    SetMacrosButton(ButtonESC, u"ESC"_s, 0);
-    SetMacrosButton(ButtonTune, u"Tune"_s, 0);
-    SetMacrosButton(ButtonCQ, u"Pause"_s, 0);
+        SetMacrosButton(MacroButtons[N], KeymoxIni::FunctionKey(static_cast<int>(N) + 1),
+                        ShiftState);
+    SetMacrosButton(ButtonTX, KeymoxIni::TXMacroKey.toString(), 0);
+    SetMacrosButton(ButtonESC, KeymoxIni::ESCMacroKey.toString(), 0);
+    SetMacrosButton(ButtonTune, KeymoxIni::TuneMacroKey.toString(), 0);
+    SetMacrosButton(ButtonCQ, KeymoxIni::PauseMacroKey.toString(), 0);
 }
 
 void TCWForm::SetMacrosButton(TColorButtonMox* Button, const QString& Key,
@@ -120,7 +126,7 @@ void TCWForm::Button1Click(QObject* Sender) {
     if (AutoCQ())
         SetAutoCQ(false);
     QString Text;
-    ReadMacros(*CWfUnit.CWIniFile, kMacros, u"F"_s + NameTail(Sender), Text, GetShiftState(false));
+    ReadMacros(*CWfUnit.CWIniFile, kMacros, FunctionKeyOf(Sender), Text, GetShiftState(false));
     SendText(Text.replace(u"[LF]"_s, u"\r\n"_s));
 }
 
@@ -136,7 +142,7 @@ void TCWForm::FormKeyDown(std::uint16_t& Key, TShiftState) {
 
 void TCWForm::ButtonESCClick() {
     QString Text;
-    ReadMacros(*CWfUnit.CWIniFile, kMacros, u"ESC"_s, Text, 0);
+    ReadMacros(*CWfUnit.CWIniFile, kMacros, KeymoxIni::ESCMacroKey.toString(), Text, 0);
     SendText(Text);
     MacrosAfterRX.reset();
     SetPause(false);
@@ -146,8 +152,7 @@ void TCWForm::ButtonESCClick() {
     if (!MenuChecked(u"ESCClearSendQueueMenu"_s, false))
         SetTxOn(false);
     // The speed the operator saved comes back after a text changed it in passing.
-    SpeedEdit->setValue(
-        CWfUnit.CWIniFile->ReadInteger(u"CWForm"_s, u"SpeedEdit_Value"_s, SpeedEdit->value()));
+    SpeedEdit->setValue(KeymoxIni::Read(*CWfUnit.CWIniFile, KeymoxIni::Speed, SpeedEdit->value()));
 }
 
 void TCWForm::ButtonTXClick() {
@@ -250,9 +255,9 @@ void TCWForm::Button1MouseDown(TColorButtonMox* Sender, Qt::MouseButton Button,
         return;
     QString Key = NameTail(Sender);
     if (IsIntegerText(Key))
-        Key = u"F"_s + Key;
+        Key = FunctionKeyOf(Sender);
     else if (Key == u"CQ"_s)
-        Key = u"Pause"_s;
+        Key = KeymoxIni::PauseMacroKey.toString();
 
     // The dialog frees itself when its modal loop ends.
     QPointer<TMacrosSetupForm> Form =
@@ -288,8 +293,7 @@ void TCWForm::DoShowHint(QString& HintStr, bool& CanShow, THintInfo& HintInfo) {
     CanShow = MenuChecked(u"ShowButtonHintMenu"_s, true);
     HintInfo.HintColor = kMacroHintColor;
     HintInfo.HintMaxWidth = kMacroHintMaxWidth;
-    ReadMacros(*CWfUnit.CWIniFile, kMacros, u"F"_s + NameTail(*Found), HintStr,
-               GetShiftState(false));
+    ReadMacros(*CWfUnit.CWIniFile, kMacros, FunctionKeyOf(*Found), HintStr, GetShiftState(false));
     if (HintStr.isEmpty())
         HintStr = u"nil"_s;
 }

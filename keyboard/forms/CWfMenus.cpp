@@ -26,21 +26,19 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString kSection = u"CWForm"_s;
-
 // The value dialog's number as a whole number, ties to the even one.
 std::int32_t RoundValue(double Value) {
     return static_cast<std::int32_t>(std::nearbyint(Value));
 }
 
-// Asks for the PTT delay `Name` in the value dialog; on OK keeps the new value
-// in `Delay` and saves it as `Key`.
-void AskDelay(const QString& Name, std::int32_t& Delay, const QString& Key) {
+// Asks for the PTT delay `Name` in the value dialog, within the key's range;
+// on OK keeps the new value in `Delay` and saves it.
+void AskDelay(const QString& Name, std::int32_t& Delay, const KeymoxIni::TIntegerKey& Key) {
     double NewValue = 0;
-    if (ValueInput(Name, Name + u" \r\nin msec."_s, 0, Delay, 200, 0, TCWForm::MaxDelayMs, 100,
+    if (ValueInput(Name, Name + u" \r\nin msec."_s, 0, Delay, 200, Key.Min, Key.Max, 100,
                    NewValue) == mrOk) {
         Delay = RoundValue(NewValue);
-        CWfUnit.CWIniFile->WriteInteger(kSection, Key, Delay);
+        KeymoxIni::Write(*CWfUnit.CWIniFile, Key, Delay);
     }
 }
 
@@ -85,9 +83,7 @@ void TCWForm::CreateMenus() {
 }
 
 void TCWForm::ReadMenuOptions() {
-    NumberStyle = ReadFormInteger(u"NumberStyle_Value"_s, DefaultNumberStyle);
-    if (NumberStyle < 0 || NumberStyle >= NumberStyleCount)
-        NumberStyle = DefaultNumberStyle;
+    NumberStyle = KeymoxIni::Read(*CWfUnit.CWIniFile, KeymoxIni::NumberStyle);
     CheckNumberStyleItem(MenuItems, NumberStyle);
 }
 
@@ -121,15 +117,15 @@ void TCWForm::N01234567890Click(TMenuItem* Sender) {
     }
     NumberStyle = Sender->Tag();
     CheckNumberStyleItem(MenuItems, NumberStyle);
-    CWfUnit.CWIniFile->WriteInteger(kSection, u"NumberStyle_Value"_s, NumberStyle);
+    KeymoxIni::Write(*CWfUnit.CWIniFile, KeymoxIni::NumberStyle, NumberStyle);
 }
 
 void TCWForm::TXDelayMenuClick(TMenuItem* /*Sender*/) {
-    AskDelay(u"TX Delay"_s, TXDelay, u"TXDelay_Value"_s);
+    AskDelay(u"TX Delay"_s, TXDelay, KeymoxIni::TXDelay);
 }
 
 void TCWForm::RXDelayMenuClick(TMenuItem* /*Sender*/) {
-    AskDelay(u"RX Delay"_s, RXDelay, u"RXDelay_Value"_s);
+    AskDelay(u"RX Delay"_s, RXDelay, KeymoxIni::RXDelay);
 }
 
 void TCWForm::AutoSendMenuClick(TMenuItem* Sender) {
@@ -138,10 +134,10 @@ void TCWForm::AutoSendMenuClick(TMenuItem* Sender) {
         double NewValue = 0;
         if (ValueInput(u"TX On at keyboard"_s,
                        u"TX On at keyboard,\r\nif at least\r\nsymbols are entered"_s, 0,
-                       CountSymbolToTx, 1, MinCountSymbolToTx, MaxCountSymbolToTx, 1,
-                       NewValue) == mrOk) {
+                       CountSymbolToTx, 1, KeymoxIni::CountSymbolToTx.Min,
+                       KeymoxIni::CountSymbolToTx.Max, 1, NewValue) == mrOk) {
             CountSymbolToTx = RoundValue(NewValue);
-            CWfUnit.CWIniFile->WriteInteger(kSection, u"CountSymbolToTx_Value"_s, CountSymbolToTx);
+            KeymoxIni::Write(*CWfUnit.CWIniFile, KeymoxIni::CountSymbolToTx, CountSymbolToTx);
         }
     }
     if (Sender->Checked())
@@ -220,7 +216,7 @@ void TCWForm::ColorSentTextMenuClick(TMenuItem* /*Sender*/) {
     // Text already sent keeps its colour.
     if (const std::optional<TColor> Chosen = ExecuteColorDialog(FSendTextColor)) {
         FSendTextColor = *Chosen;
-        CWfUnit.CWIniFile->WriteColor(kSection, u"SendTextColor"_s, FSendTextColor);
+        KeymoxIni::Write(*CWfUnit.CWIniFile, KeymoxIni::SendTextColor, FSendTextColor);
     }
 }
 
@@ -230,7 +226,7 @@ void TCWForm::SetupMenuClick(TMenuItem* /*Sender*/) {
     Actions.ColorWindow = [this] { ColorWindowMenuClick(nullptr); };
     Actions.Accepted = [this] {
         OpenCOMPorts();
-        FSendTextColor = CWfUnit.CWIniFile->ReadColor(kSection, u"SendTextColor"_s, clGray);
+        FSendTextColor = KeymoxIni::Read(*CWfUnit.CWIniFile, KeymoxIni::SendTextColorInSetup);
     };
     ShowSetupForm(this, *CWfUnit.CWIniFile, std::move(Actions));
 }

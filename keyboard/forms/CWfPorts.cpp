@@ -94,13 +94,14 @@ void TCWForm::CreatePortsAndTx() {
 void TCWForm::OpenCOMPorts() {
     // Reopening drops PTT: a transmission ends first, its keying confirmed off.
     Tx().EndTx();
-    const auto Settings = [](const QString& Section) {
-        return TComPortSettings{
-            CWfUnit.CWIniFile->ReadString(Section, u"COMPort"_s, QString()).toStdString(),
-            CWfUnit.CWIniFile->ReadString(Section, u"Signal"_s, QString()).toStdString()};
+    const auto Settings = [](const KeymoxIni::TTextKey& Port, const KeymoxIni::TTextKey& Signal) {
+        const TMoxIniFile& Ini = *CWfUnit.CWIniFile;
+        return TComPortSettings{KeymoxIni::Read(Ini, Port).toStdString(),
+                                KeymoxIni::Read(Ini, Signal).toStdString()};
     };
     ::OpenCOMPorts(
-        FCWData, FPTTData, Settings(u"CW"_s), Settings(u"PTT"_s),
+        FCWData, FPTTData, Settings(KeymoxIni::CWPort, KeymoxIni::CWSignal),
+        Settings(KeymoxIni::PTTPort, KeymoxIni::PTTSignal),
         {[this](int H, bool CloseSource) { return Keymoxsvc_DuplicateHandle(H, CloseSource); },
          [this](int H) { Keymoxsvc_CloseDuplicateHandle(H); },
          [this](const std::string& Command) { SendCommandToKeymoxsvc(Command); }});

@@ -5,6 +5,7 @@
 #include "controls/ColorButtonMox.h"
 #include "controls/StdCtrlsMox.h"
 #include "keyboard/core/FunctionalKeys.h"
+#include "keyboard/core/KeymoxIni.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -26,7 +27,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // The form's kept component properties.
-const QStringList KeptProperties = {u"RightPanel.Width"_s};
+const QStringList KeptProperties = KeymoxIni::StatePaths(KeymoxIni::MacrosSetupFormStatePaths);
 
 // The layers in the order of ShiftKeyComboBox, with the mask each stands for.
 struct TLayer {
@@ -65,7 +66,8 @@ TMacrosSetupForm::TMacrosSetupForm(QWidget* Owner, TMoxIniFile& IniFile, const Q
                          Qt::WindowCloseButtonHint),
       FOwnerForm(Owner), FIniFile(&IniFile), FSection(Section), FIdent(Ident),
       FDefMacros(DefMacros) {
-    setObjectName(u"MacrosSetupForm"_s);
+    // The form state is kept in the section named after the form.
+    setObjectName(KeymoxIni::MacrosSetupFormSection.toString());
     setWindowTitle(u"Macros setup"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     QFont formFont(u"Tahoma"_s);
@@ -220,8 +222,9 @@ void TMacrosSetupForm::FormShow() {
     MacrosCategoryComboBox->clear();
     MacrosListBox->addItems(HelpLines);
 
-    const bool plainOnly = FIdent == u"ESC"_s || FIdent == u"Tune"_s || FIdent == u"Pause"_s;
-    const bool tx = FIdent == u"TX"_s;
+    const bool plainOnly = FIdent == KeymoxIni::ESCMacroKey || FIdent == KeymoxIni::TuneMacroKey ||
+                           FIdent == KeymoxIni::PauseMacroKey;
+    const bool tx = FIdent == KeymoxIni::TXMacroKey;
     if (plainOnly || tx) {
         WithKeyLabel->setVisible(false);
         ShiftKeyComboBox->setVisible(false);

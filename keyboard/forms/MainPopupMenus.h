@@ -7,6 +7,8 @@
 // file find them by their object names under the form that owns the menus.
 // The form connects the handlers.
 
+#include "keyboard/core/KeymoxIni.h"
+
 #include <QString>
 
 #include <array>
@@ -14,8 +16,10 @@
 class QMenu;
 class TMenuItem;
 
-// Number styles of cut numbers: one radio item per style, tagged with it.
-inline constexpr int NumberStyleCount = 10;
+// Number styles of cut numbers, 0 up to the last the settings keep: one radio
+// item per style, tagged with it.
+static_assert(KeymoxIni::NumberStyle.Min == 0);
+inline constexpr int NumberStyleCount = KeymoxIni::NumberStyle.Max + 1;
 
 struct TMainPopupMenuItems {
     // The send window's menu.

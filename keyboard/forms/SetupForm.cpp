@@ -4,6 +4,7 @@
 #include "Utils/UtilsForms.h"
 #include "Utils/glLanguageLoader.h"
 #include "controls/ColorBox.h"
+#include "keyboard/core/KeymoxIni.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -105,7 +106,7 @@ TSetupForm::TSetupForm(QWidget* Owner, TMoxIniFile& Ini, TSetupFormActions Actio
     SetColorForSendTextColorBox = new TsColorBox(this);
     SetColorForSendTextColorBox->setObjectName(u"SetColorForSendTextColorBox"_s);
     SetColorForSendTextColorBox->setGeometry(172, 126, 156, 22);
-    SetColorForSendTextColorBox->SetSelected(clGray);
+    SetColorForSendTextColorBox->SetSelected(KeymoxIni::SendTextColorInSetup.Default);
     OKButton = AddButton(this, u"OKButton"_s, u"OK"_s, {172, 156, 75, 25});
     CancelButton = AddButton(this, u"CancelButton"_s, u"Cancel"_s, {253, 156, 75, 25});
 
@@ -132,28 +133,34 @@ void TSetupForm::FormShow() {
         Ports = FActions.ComPorts();
     else
         FillComPortList(Ports, true);
-    FillPortList(*CWPortComboBox, Ports, FIni.ReadString(u"CW"_s, u"COMPort"_s, QString()));
-    FIni.ReadComboBox(u"CW"_s, u"Signal"_s, u"RTS"_s, *CWSignalComboBox, false);
-    FillPortList(*PTTPortComboBox, Ports, FIni.ReadString(u"PTT"_s, u"COMPort"_s, QString()));
-    FIni.ReadComboBox(u"PTT"_s, u"Signal"_s, u"DTR"_s, *PTTSignalComboBox, false);
+    FillPortList(*CWPortComboBox, Ports, KeymoxIni::Read(FIni, KeymoxIni::CWPort));
+    ReadSignal(KeymoxIni::CWSignalInSetup, *CWSignalComboBox);
+    FillPortList(*PTTPortComboBox, Ports, KeymoxIni::Read(FIni, KeymoxIni::PTTPort));
+    ReadSignal(KeymoxIni::PTTSignalInSetup, *PTTSignalComboBox);
     SetColorForSendTextColorBox->SetSelected(
-        FIni.ReadColor(u"CWForm"_s, u"SendTextColor"_s, clGray));
+        KeymoxIni::Read(FIni, KeymoxIni::SendTextColorInSetup));
 }
 
 void TSetupForm::OKButtonClick() {
-    FIni.WriteString(u"CW"_s, u"COMPort"_s, CWPortComboBox->currentText());
-    WriteSignal(u"CW"_s, *CWSignalComboBox);
-    FIni.WriteString(u"PTT"_s, u"COMPort"_s, PTTPortComboBox->currentText());
-    WriteSignal(u"PTT"_s, *PTTSignalComboBox);
-    FIni.WriteColor(u"CWForm"_s, u"SendTextColor"_s, SetColorForSendTextColorBox->Selected());
+    KeymoxIni::Write(FIni, KeymoxIni::CWPort, CWPortComboBox->currentText());
+    WriteSignal(KeymoxIni::CWSignal, *CWSignalComboBox);
+    KeymoxIni::Write(FIni, KeymoxIni::PTTPort, PTTPortComboBox->currentText());
+    WriteSignal(KeymoxIni::PTTSignal, *PTTSignalComboBox);
+    KeymoxIni::Write(FIni, KeymoxIni::SendTextColorInSetup,
+                     SetColorForSendTextColorBox->Selected());
     accept();
 }
 
-void TSetupForm::WriteSignal(const QString& Section, const QComboBox& List) {
+void TSetupForm::ReadSignal(const KeymoxIni::TTextKey& Signal, QComboBox& List) {
+    FIni.ReadComboBox(Signal.Section.toString(), Signal.Name.toString(), Signal.Default.toString(),
+                      List, false);
+}
+
+void TSetupForm::WriteSignal(const KeymoxIni::TTextKey& Signal, const QComboBox& List) {
     // A stored line the list does not know stays as it is until the operator
     // picks one: OK never empties it behind the operator's back.
     if (List.currentIndex() >= 0)
-        FIni.WriteString(Section, u"Signal"_s, List.currentText());
+        KeymoxIni::Write(FIni, Signal, List.currentText());
 }
 
 void TSetupForm::CancelButtonClick() {

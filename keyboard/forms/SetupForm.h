@@ -15,6 +15,9 @@ class QGroupBox;
 class QPushButton;
 class TMoxIniFile;
 class TsColorBox;
+namespace KeymoxIni {
+struct TTextKey;
+}
 
 // What the dialog needs of the main form.
 struct TSetupFormActions {
@@ -59,8 +62,10 @@ protected:
 
 private:
     void FormCreate();
-    // Writes the line chosen in List as Section's "Signal".
-    void WriteSignal(const QString& Section, const QComboBox& List);
+    // Selects the stored line (or the key's default) in List.
+    void ReadSignal(const KeymoxIni::TTextKey& Signal, QComboBox& List);
+    // Stores the line chosen in List, when one is.
+    void WriteSignal(const KeymoxIni::TTextKey& Signal, const QComboBox& List);
 
     TMoxIniFile& FIni;
     TSetupFormActions FActions;

@@ -5,6 +5,7 @@
 #include "Utils/glLanguageLoader.h"
 #include "controls/EditMox.h"
 #include "controls/StdCtrlsMox.h"
+#include "keyboard/core/KeymoxIni.h"
 #include "keyboard/forms/FontColorDialog.h"
 #include "keyboard/glue/KeyPreview.h"
 
@@ -21,12 +22,13 @@ using namespace Qt::Literals::StringLiterals;
 TTypeForm* TypeForm = nullptr;
 
 const QStringList& TTypeForm::FormStatePaths() {
-    static const QStringList Paths{u"SpeedEdit.Value"_s, u"TxWindow.Font"_s, u"TxWindow.Color"_s};
+    static const QStringList Paths = KeymoxIni::StatePaths(KeymoxIni::TypeFormStatePaths);
     return Paths;
 }
 
 TTypeForm::TTypeForm(TTypeFormHost& Host) : QDialog(nullptr), FHost(Host) {
-    setObjectName(u"TypeForm"_s);
+    // The form state is kept in the section named after the form.
+    setObjectName(KeymoxIni::TypeFormSection.toString());
     setWindowTitle(u"Type"_s);
     // A window of its own without an owner, yet closing it never ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -46,8 +48,8 @@ TTypeForm::TTypeForm(TTypeFormHost& Host) : QDialog(nullptr), FHost(Host) {
     SpeedEdit = new TsSpinEdit(TopPanel);
     SpeedEdit->setObjectName(u"SpeedEdit"_s);
     SpeedEdit->setGeometry(44, 2, 60, 21);
-    SpeedEdit->setRange(30, 800);
-    SpeedEdit->setValue(100);
+    SpeedEdit->setRange(KeymoxIni::TypeFormSpeed.Min, KeymoxIni::TypeFormSpeed.Max);
+    SpeedEdit->setValue(KeymoxIni::TypeFormSpeed.Default);
     QFont SpeedFont(u"MS Sans Serif"_s);
     SpeedFont.setPixelSize(13);
     SpeedEdit->setFont(SpeedFont);
@@ -155,7 +157,7 @@ void TTypeForm::SpeedEditChange() {
     if (Speed < SpeedEdit->minimum() || Speed > SpeedEdit->maximum())
         return;
     FHost.SendSpeed(Speed);
-    FHost.FormIniFile().WriteInteger(u"TypeForm"_s, u"SpeedEdit_Value"_s, Speed);
+    KeymoxIni::Write(FHost.FormIniFile(), KeymoxIni::TypeFormSpeed, Speed);
 }
 
 void TTypeForm::SetFontMenuClick() {
