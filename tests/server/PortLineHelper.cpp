@@ -7,8 +7,8 @@
 // It prints what the test checks beside the log.
 
 #include "harness/PseudoTerminal.h"
-#include "server/OmniRigUnit.h"
 #include "ports/PortMox.h"
+#include "server/OmniRigUnit.h"
 
 #include <cstdio>
 #include <cstring>
