@@ -164,8 +164,7 @@ QString IntToStrZero(std::int32_t Value, int Width) {
 }
 
 QString IntToStrZeroFixed(std::int32_t Value, int Width) {
-    const QString text = IntToStrZero(Value, Width);
-    return text.size() > Width ? text.left(std::max(Width, 0)) : text;
+    return QString::fromStdString(ZeroPaddedFixed(Value, Width));
 }
 
 bool TextStartsWith(const QString& Text, const QString& Prefix) {

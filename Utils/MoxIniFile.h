@@ -3,6 +3,11 @@
 // as one list of entries keyed "Section/Ident", kept in ordinal key order so
 // that every lookup is a binary search. Reads and writes are answered from
 // memory; the file is written back on request or when the store is destroyed.
+//
+// The store needs no widgets: its members that take one (component
+// properties, memos, a list written with its progress in a form's title,
+// combo and check-list boxes) are built into the widget library
+// keymox_utils_gui, the rest into keymox_utils_qt.
 
 #include "Utils/FontValue.h"
 #include "Utils/Types.h"

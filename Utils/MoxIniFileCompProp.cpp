@@ -2,6 +2,7 @@
 // section of the settings store, through the properties' text forms.
 
 #include "Utils/ComponentsUtilProps.h"
+#include "Utils/FormStateKeys.h"
 #include "Utils/MoxIniFile.h"
 
 #include <QComboBox>
@@ -13,15 +14,16 @@ namespace {
 // "Component.Property": split at the first "."; further dots stay in the
 // property name, and a path without "." has no component name.
 struct PropPath {
-    explicit PropPath(const QString& Path) {
+    explicit PropPath(const QString& Path) : Key(CompPropKey(Path)) {
         const qsizetype dot = Path.indexOf(u'.');
         Component = dot < 0 ? QString() : Path.left(dot);
         Property = Path.mid(dot + 1);
     }
-    QString Key() const { return Component + u'_' + Property; }
 
     QString Component;
     QString Property;
+    // The key the value is kept under.
+    QString Key;
 };
 
 // The component of the form with that name, letters compared without regard
@@ -118,7 +120,7 @@ void TMoxIniFile::SaveCompProp(QWidget* FormOwner, const QStringList& PropList) 
         const std::optional<QString> text = PropText(FComponent, prop);
         if (!text)
             return; // no text form: this path and all later ones stay unwritten
-        WriteString(section, names.Key(), *text);
+        WriteString(section, names.Key, *text);
     }
 }
 
@@ -139,7 +141,7 @@ void TMoxIniFile::RestoreCompProp(QWidget* FormOwner, const QStringList& PropLis
             // A class property without a stored value gets the empty text, so
             // a font falls back to a new default font.
             const QString defaultText = PropKind(prop) == TTypeKind::tkClass ? QString() : *current;
-            const QString value = ReadString(section, names.Key(), defaultText);
+            const QString value = ReadString(section, names.Key, defaultText);
             auto* comboBox = qobject_cast<QComboBox*>(FComponent.data());
             if (names.Property == QStringLiteral("Text") && comboBox != nullptr &&
                 !comboBox->isEditable())

@@ -1,11 +1,17 @@
-// TMoxIniFile: combo boxes and check-list boxes (a QListWidget with checkable
-// items). These run on the main thread.
+// TMoxIniFile: the members that take a widget: memos, a list written with
+// its progress in a form's title, combo boxes and check-list boxes (a
+// QListWidget with checkable items). These run on the main thread.
 
 #include "Utils/MoxIniFile.h"
 
+#include "Utils/ComponentsUtil.h"
+
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QListWidget>
 #include <QLocale>
+#include <QPlainTextEdit>
+#include <QWidget>
 
 namespace {
 
@@ -20,6 +26,38 @@ int findItem(const QListWidget& CheckList, const QString& Text) {
 }
 
 } // namespace
+
+void TMoxIniFile::WriteStringsToString(QPlainTextEdit& Memo, const QString& Section,
+                                       const QString& Ident, const QString& Delim) {
+    Memo.setPlainText(Memo.toPlainText().split(u'\n').join(Delim));
+    WriteString(Section, Ident, Memo.toPlainText());
+}
+
+void TMoxIniFile::ReadStringToStrings(QPlainTextEdit& Memo, const QString& Section,
+                                      const QString& Ident, const QString& Default,
+                                      const QString& Delim) const {
+    Memo.setPlainText(ReplaceAll(ReadString(Section, Ident, Default), Delim, QStringLiteral("\n")));
+}
+
+void TMoxIniFile::WriteList(const QString& Section, const QString& Ident, const QStringList& List,
+                            QWidget* Form) {
+    if (CheckSection(Section) != -1) {
+        const std::int32_t stored = ReadInteger(Section, Ident, 0, true);
+        DeleteString(Section, Ident);
+        DeleteNumberedKeys(Section, Ident, stored);
+    }
+    const auto count = List.size();
+    WriteString(Section, Ident, QString::number(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        WriteString(Section, Ident + QString::number(i), List[i]);
+        if (Form != nullptr) {
+            Form->setWindowTitle(
+                QStringLiteral("Write rec.: %1/ Total rec.: %2").arg(i).arg(count));
+            // Paint the caption; the operator's input waits until the list is written.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+}
 
 QString TMoxIniFile::ReadComboBox(const QString& Section, const QString& Ident,
                                   const QString& Default, QComboBox& ComboBox,

@@ -1,5 +1,6 @@
 // TMoxIniFile: typed values and lists. Every operation goes through
 // WriteString and ReadString, so each single access takes the store's lock.
+// The members that take a widget are in MoxIniFileControls.cpp.
 
 #include "Utils/MoxIniFile.h"
 
@@ -7,10 +8,7 @@
 #include "Utils/TextForms.h"
 #include "platform/MessageBox.h"
 
-#include <QCoreApplication>
 #include <QLocale>
-#include <QPlainTextEdit>
-#include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -329,23 +327,11 @@ void TMoxIniFile::WriteStringsToString(QStringList& Strings, const QString& Sect
     WriteString(Section, Ident, stringsText(Strings));
 }
 
-void TMoxIniFile::WriteStringsToString(QPlainTextEdit& Memo, const QString& Section,
-                                       const QString& Ident, const QString& Delim) {
-    Memo.setPlainText(Memo.toPlainText().split(u'\n').join(Delim));
-    WriteString(Section, Ident, Memo.toPlainText());
-}
-
 void TMoxIniFile::ReadStringToStrings(QStringList& Strings, const QString& Section,
                                       const QString& Ident, const QString& Default,
                                       const QString& Delim) const {
     setStringsText(Strings, ReadString(Section, Ident, Default));
     setStringsText(Strings, ReplaceAll(stringsText(Strings), Delim, QStringLiteral("\n")));
-}
-
-void TMoxIniFile::ReadStringToStrings(QPlainTextEdit& Memo, const QString& Section,
-                                      const QString& Ident, const QString& Default,
-                                      const QString& Delim) const {
-    Memo.setPlainText(ReplaceAll(ReadString(Section, Ident, Default), Delim, QStringLiteral("\n")));
 }
 
 int TMoxIniFile::SectionSize(const QString& Section) const {
@@ -371,26 +357,6 @@ void TMoxIniFile::DeleteNumberedKeys(const QString& Section, const QString& Iden
         return entry.Name().startsWith(prefix) &&
                isListIndex(QStringView(entry.Name()).mid(prefix.size()), Count);
     });
-}
-
-void TMoxIniFile::WriteList(const QString& Section, const QString& Ident, const QStringList& List,
-                            QWidget* Form) {
-    if (CheckSection(Section) != -1) {
-        const std::int32_t stored = ReadInteger(Section, Ident, 0, true);
-        DeleteString(Section, Ident);
-        DeleteNumberedKeys(Section, Ident, stored);
-    }
-    const auto count = List.size();
-    WriteString(Section, Ident, QString::number(count));
-    for (qsizetype i = 0; i < count; ++i) {
-        WriteString(Section, Ident + QString::number(i), List[i]);
-        if (Form != nullptr) {
-            Form->setWindowTitle(
-                QStringLiteral("Write rec.: %1/ Total rec.: %2").arg(i).arg(count));
-            // Paint the caption; the operator's input waits until the list is written.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-    }
 }
 
 void TMoxIniFile::ReadListParam(const QString& Section, const QString& Ident, bool Append,

@@ -1,5 +1,6 @@
 #include "Utils/SaveRestoreFormUnit.h"
 
+#include "Utils/FormStateKeys.h"
 #include "Utils/MoxIniFile.h"
 #include "platform/MessageBox.h"
 
@@ -114,14 +115,14 @@ void SaveRestoreForm(QWidget* Form, TMoxIniFile& Store, std::uint8_t Mode, const
 
 void SaveFormPos(const QWidget& Form, TMoxIniFile& Store) {
     const QString section = Form.objectName();
-    Store.WriteInteger(section, QStringLiteral("Left"), Form.x());
-    Store.WriteInteger(section, QStringLiteral("Top"), Form.y());
-    Store.WriteInteger(section, QStringLiteral("State"), FormWindowState(Form));
+    Store.WriteInteger(section, FormLeftKey.toString(), Form.x());
+    Store.WriteInteger(section, FormTopKey.toString(), Form.y());
+    Store.WriteInteger(section, FormWindowStateKey.toString(), FormWindowState(Form));
     if (!HasFixedFrame(Form)) {
-        Store.WriteInteger(section, QStringLiteral("Width"), Form.width());
-        Store.WriteInteger(section, QStringLiteral("Height"), Form.height());
+        Store.WriteInteger(section, FormWidthKey.toString(), Form.width());
+        Store.WriteInteger(section, FormHeightKey.toString(), Form.height());
     }
-    Store.WriteInteger(section, QStringLiteral("FormStyle"), static_cast<int>(FormStyleOf(Form)));
+    Store.WriteInteger(section, FormStyleKey.toString(), static_cast<int>(FormStyleOf(Form)));
 }
 
 void RestoreFormPos(QWidget& Form, const TMoxIniFile& Store, const TOnTopClick& OnTopClick) {
@@ -129,12 +130,12 @@ void RestoreFormPos(QWidget& Form, const TMoxIniFile& Store, const TOnTopClick& 
                         ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
 
     const QString section = Form.objectName();
-    const int left = Store.ReadInteger(section, QStringLiteral("Left"), 0, true);
-    const int top = Store.ReadInteger(section, QStringLiteral("Top"), 0, true);
+    const int left = Store.ReadInteger(section, FormLeftKey.toString(), 0, true);
+    const int top = Store.ReadInteger(section, FormTopKey.toString(), 0, true);
     QSize size = Form.size();
     if (!HasFixedFrame(Form) && !SizesItself(Form)) {
-        size.setWidth(Store.ReadInteger(section, QStringLiteral("Width"), Form.width(), true));
-        size.setHeight(Store.ReadInteger(section, QStringLiteral("Height"), Form.height(), true));
+        size.setWidth(Store.ReadInteger(section, FormWidthKey.toString(), Form.width(), true));
+        size.setHeight(Store.ReadInteger(section, FormHeightKey.toString(), Form.height(), true));
     }
     const QRect place = UsablePlace(Form, QRect(QPoint(left, top), size));
     Form.resize(place.size());

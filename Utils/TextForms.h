@@ -45,3 +45,6 @@ template <class T> std::optional<T> ParseNumber(std::string_view text) {
 // Value's decimal text with '0's put before it up to Width characters; a
 // longer text is kept whole.
 std::string ZeroPadded(std::int64_t Value, int Width);
+// The same, cut to its first Width characters (none for a Width below 1): a
+// field of fixed width.
+std::string ZeroPaddedFixed(std::int64_t Value, int Width);

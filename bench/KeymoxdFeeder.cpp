@@ -12,7 +12,7 @@
 // Usage: keymox_bench_feeder RECORDER LOG TEXT CPM PRIORITY IDLE
 // (KEYMOX_BIN_DIR names the folder holding Keymoxd).
 
-#include "tests/e2e/Feeding.h"
+#include "harness/Feeding.h"
 
 #include "bench/ProcessCpu.h"
 

@@ -1,7 +1,7 @@
 // Keymox: the operator's window of the CW keyboard. It starts its keying
 // server Keymoxd from its own folder and drives it.
-#include "keyboard/CWf.h"
-#include "keyboard/CloseOnSignals.h"
+#include "keyboard/forms/CWf.h"
+#include "keyboard/glue/CloseOnSignals.h"
 
 #include "Utils/UtilsForms.h"
 #include "platform/MessageBox.h"

@@ -8,7 +8,7 @@ build="${1:-build/release}"
 root="$(pwd)"
 # g++ compiles the project; clang's own compiler warnings are not ours to act on.
 run-clang-tidy -quiet -p "$build" -j "${JOBS:-$(nproc)}" -extra-arg=-Wno-everything \
-  "^$root/(platform|Utils|inpout|TBL_files|server|controls|keyboard|tests|bench)/.*\.(c|cpp)$" \
+  "^$root/(platform|Utils|inpout|TBL_files|ports|server|controls|keyboard|harness|tests|bench)/.*\.(c|cpp)$" \
   > "$build/clang-tidy.log" 2>&1 || {
   sed 's/\x1b\[[0-9;]*m//g' "$build/clang-tidy.log" | grep -E 'error:|warning:' | sort -u ||
     cat "$build/clang-tidy.log"

@@ -7,8 +7,8 @@
 #include "Utils/InterProcessCommunicationUnit.h"
 #include "platform/HandleBroker.h"
 #include "platform/NamedMutex.h"
+#include "ports/PortMox.h"
 #include "server/CWSendThread.h"
-#include "server/PortMox.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,5 +1,8 @@
 #include "server/OmniRigUnit.h"
 
+#include "ports/PortMox.h"
+#include "ports/RigPortLines.h"
+
 #include <cstdio>
 
 std::mutex OmniRigLock;
@@ -63,4 +66,14 @@ std::shared_ptr<IRigX> GetRigInterface(std::int32_t RigNumber) {
 std::shared_ptr<IRigX> GetRigInterface_v2(std::int32_t RigNumber) {
     std::lock_guard lock(OmniRigLock);
     return rigOf(RigInterface_v2, RigNumber);
+}
+
+void SetRigPortLine(std::int32_t NumberRadio, bool Version2, std::int32_t ControlPin, bool Level) {
+    const auto rig = Version2 ? GetRigInterface_v2(NumberRadio) : GetRigInterface(NumberRadio);
+    if (!rig)
+        return;
+    if (ControlPin == DTR)
+        rig->PortBits()->Set_Dtr(Level);
+    else if (ControlPin == RTS)
+        rig->PortBits()->Set_Rts(Level);
 }

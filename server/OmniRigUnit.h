@@ -2,6 +2,8 @@
 // The connections to the rig server, at most one per version, shared by the two
 // radios: each radio that uses a version marks itself in that version's mask, and
 // the connection closes when the last one leaves. Safe to call from any thread.
+// The port unit's rig-port lines (ports/RigPortLines.h) switch through them in
+// Keymoxd.
 
 #include "TBL_files/OmniRig_TLB.h"
 

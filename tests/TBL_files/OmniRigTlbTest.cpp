@@ -1,7 +1,7 @@
 #include "TBL_files/OmniRig_TLB.h"
 #include "TBL_files/RigServer.h"
 
-#include "tests/support/RecorderRun.h"
+#include "harness/RecorderRun.h"
 #include "tests/support/TempFolder.h"
 
 #include <cstdlib>

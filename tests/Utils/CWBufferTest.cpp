@@ -1,4 +1,4 @@
-#include "tests/support/TestSupport.h"
+#include "harness/TestSupport.h"
 
 #include "Utils/CWBuffer.h"
 #include "platform/NamedMapping.h"

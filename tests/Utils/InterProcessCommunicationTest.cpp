@@ -1,13 +1,13 @@
 #include "Utils/InterProcessCommunicationUnit.h"
 
 #include "Utils/Utils_Wait_Functions.h"
+#include "harness/TestSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/NamedMutex.h"
 #include "platform/RegisteredMessage.h"
 #include "platform/RuntimeDir.h"
 #include "platform/ThreadQueue.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/TestSupport.h"
 
 #include <condition_variable>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // What a keyed line must show: the elements of a Morse pattern in order, with
 // loose durations.
 
-#include "tests/support/RecorderRun.h"
+#include "harness/RecorderRun.h"
 
 #include <algorithm>
 #include <cstdint>

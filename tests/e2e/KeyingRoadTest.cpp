@@ -3,15 +3,15 @@
 // Keymoxd keys a pseudo-terminal's RTS line under the ioctl recorder or a
 // parallel-port pin on the in-memory driver, and the logs show what the line did.
 
-#include "tests/e2e/Feeding.h"
+#include "harness/Feeding.h"
+#include "harness/KeymoxdCopy.h"
 #include "tests/e2e/KeyedPattern.h"
-#include "tests/e2e/KeymoxdCopy.h"
 
 #include "Utils/CWBuffer.h"
 #include "Utils/KeymoxsvcLink.h"
+#include "harness/RecorderRun.h"
 #include "platform/SerialPort.h"
 #include "platform/Timing.h"
-#include "tests/support/RecorderRun.h"
 
 #include <chrono>
 #include <cstdio>

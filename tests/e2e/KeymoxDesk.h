@@ -9,9 +9,9 @@
 // Include it after gtest where both are used: Xlib's macros (None, Bool …)
 // clash with gtest's names.
 
-#include "tests/e2e/KeymoxdCopy.h"
-#include "tests/server/PseudoTerminal.h"
-#include "tests/support/RecorderRun.h"
+#include "harness/KeymoxdCopy.h"
+#include "harness/PseudoTerminal.h"
+#include "harness/RecorderRun.h"
 
 #include <algorithm>
 #include <csignal>

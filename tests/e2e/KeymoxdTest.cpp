@@ -2,7 +2,7 @@
 // the way the keyboard program starts it; the test plays the keyboard side of
 // the channel.
 
-#include "tests/e2e/KeymoxdCopy.h"
+#include "harness/KeymoxdCopy.h"
 
 #include "platform/NamedMapping.h"
 #include "platform/RuntimeDir.h"

@@ -1,6 +1,6 @@
 #include "inpout/ParportMap.h"
 
-#include "tests/support/RecorderRun.h"
+#include "harness/RecorderRun.h"
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // there, and Keymoxd is looked for there (the stand-in, the real one, or none).
 // Message boxes are caught.
 
-#include "keyboard/CWf.h"
+#include "keyboard/forms/CWf.h"
 
 #include "tests/support/MessageLog.h"
 #include "tests/support/TempFolder.h"

@@ -9,8 +9,8 @@
 #include "controls/ColorButtonMox.h"
 #include "controls/EditMox.h"
 #include "controls/StdCtrlsMox.h"
-#include "keyboard/FunctionalKeys.h"
-#include "keyboard/MacrosSetupForm.h"
+#include "keyboard/core/FunctionalKeys.h"
+#include "keyboard/forms/MacrosSetupForm.h"
 #include "tests/support/QtSupport.h"
 
 #include <QApplication>

@@ -3,9 +3,9 @@
 // style, auto send and the button-row items.
 #include "CWFormFixture.h"
 
-#include "keyboard/FontColorDialog.h"
-#include "keyboard/GetCharThread.h"
-#include "keyboard/ValueInputForm.h"
+#include "keyboard/core/GetCharThread.h"
+#include "keyboard/forms/FontColorDialog.h"
+#include "keyboard/forms/ValueInputForm.h"
 #include "tests/keyboard/WhenModal.h"
 
 #include "Utils/ComponentsUtil.h"

@@ -8,8 +8,8 @@
 #include "controls/EditMox.h"
 
 #include "controls/StdCtrlsMox.h"
-#include "keyboard/SetupForm.h"
-#include "tests/server/PseudoTerminal.h"
+#include "harness/PseudoTerminal.h"
+#include "keyboard/forms/SetupForm.h"
 
 #include "Utils/UtilsForms.h"
 #include "Utils/Utils_Handle.h"

@@ -4,7 +4,7 @@
 
 #include "controls/ColorBox.h"
 #include "controls/StdCtrlsMox.h"
-#include "keyboard/SetupForm.h"
+#include "keyboard/forms/SetupForm.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 // server, with a stand-in Keymoxd that records the command lines it gets.
 #include "CWFormFixture.h"
 
-#include "keyboard/CloseOnSignals.h"
+#include "keyboard/glue/CloseOnSignals.h"
 
 #include "controls/ColorButtonMox.h"
 #include "controls/StdCtrlsMox.h"

@@ -5,7 +5,7 @@
 
 #include "controls/EditMox.h"
 #include "controls/StdCtrlsMox.h"
-#include "keyboard/TypeForm.h"
+#include "keyboard/forms/TypeForm.h"
 
 #include "Utils/UtilsForms.h"
 

@@ -1,8 +1,8 @@
 // Opening, handing over and closing the CW and PTT ports, on pseudo-terminals.
 
-#include "keyboard/ComPorts.h"
+#include "keyboard/core/ComPorts.h"
 
-#include "tests/server/PseudoTerminal.h"
+#include "harness/PseudoTerminal.h"
 #include "tests/support/MessageLog.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // The key preview and the hint handler of the forms, on the offscreen platform.
-#include "keyboard/HintHandler.h"
-#include "keyboard/KeyPreview.h"
+#include "keyboard/glue/HintHandler.h"
+#include "keyboard/glue/KeyPreview.h"
 
 #include <QApplication>
 #include <QHelpEvent>

@@ -1,4 +1,4 @@
-#include "keyboard/FunctionalKeys.h"
+#include "keyboard/core/FunctionalKeys.h"
 
 #include "Utils/KeyState.h"
 #include "Utils/MoxIniFile.h"

@@ -1,7 +1,7 @@
 // Without an X server to grab the key on (here the offscreen platform) Ctrl+K
 // is an application-wide shortcut: it works in any of the program's windows
 // and stops with the hot key.
-#include "keyboard/GlobalHotKey.h"
+#include "keyboard/glue/GlobalHotKey.h"
 
 #include <QApplication>
 #include <QLineEdit>

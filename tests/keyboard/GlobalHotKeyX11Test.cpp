@@ -3,7 +3,7 @@
 // Num Lock on or off; the grab keeps others from taking the key and is
 // released when the hot key goes; a grab held by another client leaves the
 // stand-in shortcut.
-#include "keyboard/GlobalHotKey.h"
+#include "keyboard/glue/GlobalHotKey.h"
 
 #include <QApplication>
 #include <QTest>

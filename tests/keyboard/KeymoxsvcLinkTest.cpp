@@ -1,6 +1,6 @@
 // The link's command lines, its character buffer, the port hand-over's
 // failure path and the claim that keeps a second keyboard program away.
-#include "keyboard/KeymoxsvcLinkUnit.h"
+#include "keyboard/core/KeymoxsvcLinkUnit.h"
 
 #include "Utils/InterProcessCommunicationUnit.h"
 #include "platform/RuntimeDir.h"

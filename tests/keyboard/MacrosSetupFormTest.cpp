@@ -1,12 +1,12 @@
 // The macro editor on the offscreen platform: layers loaded and stored, the
 // keys that have no text or font only, help-line insertion, the font and colour
 // dialogs, and what reaches the settings file.
-#include "keyboard/MacrosSetupForm.h"
+#include "keyboard/forms/MacrosSetupForm.h"
 
 #include "Utils/MoxIniFile.h"
 #include "controls/ColorButtonMox.h"
 #include "controls/StdCtrlsMox.h"
-#include "keyboard/FunctionalKeys.h"
+#include "keyboard/core/FunctionalKeys.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/TempFolder.h"
 

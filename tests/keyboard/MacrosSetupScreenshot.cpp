@@ -1,6 +1,6 @@
 // The macro editor for F1 drawn by a real X server, kept as a test artefact
 // (artifacts/macros_setup_f1.png) so that a person can see what the operator sees.
-#include "keyboard/MacrosSetupForm.h"
+#include "keyboard/forms/MacrosSetupForm.h"
 #include "tests/support/QtScreenshot.h"
 
 #include "Utils/MoxIniFile.h"

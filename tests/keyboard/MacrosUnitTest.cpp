@@ -1,4 +1,4 @@
-#include "keyboard/MacrosUnit.h"
+#include "keyboard/core/MacrosUnit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "keyboard/MainPopupMenus.h"
+#include "keyboard/forms/MainPopupMenus.h"
 
 #include "Utils/glLanguageLoader.h"
 #include "controls/StdCtrlsMox.h"

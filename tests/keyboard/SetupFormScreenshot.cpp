@@ -1,6 +1,6 @@
 // Draws the setup dialog on a real X server and keeps the picture as a test
 // artefact (artifacts/setup_form.png).
-#include "keyboard/SetupForm.h"
+#include "keyboard/forms/SetupForm.h"
 #include "tests/support/QtScreenshot.h"
 
 #include "Utils/MoxIniFile.h"

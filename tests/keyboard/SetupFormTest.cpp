@@ -1,7 +1,7 @@
 // The setup dialog: the stored port and line settings shown and written back,
 // the sent-text colour, OK and Cancel, and the buttons that run the main
 // form's font and colour choices.
-#include "keyboard/SetupForm.h"
+#include "keyboard/forms/SetupForm.h"
 
 #include "Utils/MoxIniFile.h"
 #include "controls/ColorBox.h"

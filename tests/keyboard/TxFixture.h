@@ -4,14 +4,14 @@
 // can be made to time out, the PTT line on a parallel-port pin of the
 // in-memory driver, and the keying server played on the main thread.
 
+#include "harness/TestSupport.h"
 #include "tests/controls/TestEditMox.h"
-#include "tests/support/TestSupport.h"
 
 #include "Utils/CWBuffer.h"
 #include "Utils/Utils_Wait_Functions.h"
-#include "keyboard/GetCharThread.h"
-#include "keyboard/SendLink.h"
-#include "keyboard/TxState.h"
+#include "keyboard/core/GetCharThread.h"
+#include "keyboard/core/SendLink.h"
+#include "keyboard/core/TxState.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // Draws the type window on a real X server, part of its text sent and
 // recoloured, and keeps the picture as a test artefact
 // (artifacts/type_form.png).
-#include "keyboard/TypeForm.h"
+#include "keyboard/forms/TypeForm.h"
 #include "tests/support/QtScreenshot.h"
 
 #include "Utils/MoxIniFile.h"

@@ -1,12 +1,12 @@
 // The type window against a stand-in main form: TX on when shown and off on
 // Esc or closing, one window however often Ctrl+K comes, the speed box within
 // its bounds, and the window's state in section "TypeForm".
-#include "keyboard/TypeForm.h"
+#include "keyboard/forms/TypeForm.h"
 
 #include "Utils/MoxIniFile.h"
 #include "controls/EditMox.h"
 #include "controls/StdCtrlsMox.h"
-#include "keyboard/FontColorDialog.h"
+#include "keyboard/forms/FontColorDialog.h"
 #include "tests/keyboard/WhenModal.h"
 #include "tests/support/TempFolder.h"
 

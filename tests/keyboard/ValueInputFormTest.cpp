@@ -1,4 +1,4 @@
-#include "keyboard/ValueInputForm.h"
+#include "keyboard/forms/ValueInputForm.h"
 
 #include "controls/StdCtrlsMox.h"
 #include "tests/keyboard/WhenModal.h"

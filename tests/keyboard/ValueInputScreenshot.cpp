@@ -1,7 +1,7 @@
 // Draws the value dialog as the "Auto send" item asks for its count, on a real
 // X server, and keeps the picture as a test artefact
 // (artifacts/value_input_tx_on.png).
-#include "keyboard/ValueInputForm.h"
+#include "keyboard/forms/ValueInputForm.h"
 #include "tests/support/QtScreenshot.h"
 
 #include "controls/StdCtrlsMox.h"

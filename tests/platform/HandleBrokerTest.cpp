@@ -1,4 +1,4 @@
-#include "tests/support/TestSupport.h"
+#include "harness/TestSupport.h"
 
 #include "platform/HandleBroker.h"
 #include "platform/RuntimeDir.h"

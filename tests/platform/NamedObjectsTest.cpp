@@ -1,4 +1,4 @@
-#include "tests/support/TestSupport.h"
+#include "harness/TestSupport.h"
 
 #include "platform/NamedMapping.h"
 #include "platform/NamedMutex.h"

@@ -1,4 +1,4 @@
-#include "tests/support/TestSupport.h"
+#include "harness/TestSupport.h"
 
 #include "platform/ModulePath.h"
 #include "platform/Process.h"

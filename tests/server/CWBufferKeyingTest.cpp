@@ -2,11 +2,11 @@
 // side in another process, and once on the real clock keying a
 // pseudo-terminal's RTS line through the port unit, under the ioctl recorder.
 
+#include "harness/PseudoTerminal.h"
+#include "harness/RecorderRun.h"
+#include "harness/TestSupport.h"
 #include "tests/server/KeyingFakes.h"
-#include "tests/server/PseudoTerminal.h"
-#include "tests/support/RecorderRun.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/TestSupport.h"
 
 #include "Utils/CWBuffer.h"
 #include "server/MorseCode.h"

@@ -6,8 +6,8 @@
 #include "server/TIPCProc.h"
 
 #include "Utils/Utils_Wait_Functions.h"
+#include "harness/TestSupport.h"
 #include "platform/ThreadQueue.h"
-#include "tests/support/TestSupport.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

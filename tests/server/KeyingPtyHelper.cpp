@@ -4,8 +4,8 @@
 // Exit code 0 when the keying thread ended by itself.
 
 #include "Utils/CWBuffer.h"
+#include "ports/PortMox.h"
 #include "server/CWSendThread.h"
-#include "server/PortMox.h"
 
 #include <cstdio>
 #include <fcntl.h>

@@ -1,8 +1,8 @@
 #include "server/KeymoxdUnit.h"
 #include "server/TIPCProc.h"
 
+#include "harness/TestSupport.h"
 #include "platform/ThreadQueue.h"
-#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "server/OmniRigUnit.h"
 
-#include "tests/server/PseudoTerminal.h"
-#include "tests/support/RecorderRun.h"
+#include "harness/PseudoTerminal.h"
+#include "harness/RecorderRun.h"
 #include "tests/support/TempFolder.h"
 
 #include <fstream>

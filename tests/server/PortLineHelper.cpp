@@ -6,9 +6,9 @@
 //                            file ($KEYMOX_RIG_SERVER_INI, written here)
 // It prints what the test checks beside the log.
 
+#include "harness/PseudoTerminal.h"
+#include "ports/PortMox.h"
 #include "server/OmniRigUnit.h"
-#include "server/PortMox.h"
-#include "tests/server/PseudoTerminal.h"
 
 #include <cstdio>
 #include <cstring>

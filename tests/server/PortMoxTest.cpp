@@ -1,8 +1,8 @@
-#include "server/PortMox.h"
+#include "ports/PortMox.h"
 
+#include "harness/PseudoTerminal.h"
+#include "harness/RecorderRun.h"
 #include "platform/MessageBox.h"
-#include "tests/server/PseudoTerminal.h"
-#include "tests/support/RecorderRun.h"
 #include "tests/support/TempFolder.h"
 
 #include <dlfcn.h>

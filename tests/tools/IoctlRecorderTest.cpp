@@ -1,4 +1,4 @@
-#include "tests/support/RecorderRun.h"
+#include "harness/RecorderRun.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

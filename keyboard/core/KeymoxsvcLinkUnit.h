@@ -1,0 +1,157 @@
+#pragma once
+// TKeymoxsvcLink: the keyboard program's link to its keying server Keymoxd.
+// It ends a keying server left running from the same folder, starts a new one,
+// holds the server end of the command channel and the character buffer, hands
+// the keying port over to the server and takes it back, watches the server's
+// process, and writes every command line the keyboard program sends. No
+// widgets: the main form, the end-to-end tests and the benchmark drive it.
+//
+// Threads: the members of TSendLink may be called from the main thread and
+// from the send thread at the same time; everything else runs on the main
+// thread.
+
+#include "keyboard/core/SendLink.h"
+
+#include "Utils/CWBuffer.h"
+#include "Utils/KeymoxsvcLink.h"
+#include "platform/NamedMutex.h"
+#include "platform/Process.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class TIPCServerMox;
+
+class TKeymoxsvcLink final : public TSendLink {
+public:
+    // The keying server's file name, looked for in the given folder.
+    static constexpr const char* KeymoxsvcFileName = "Keymoxd";
+    // How long the buffer's mutex is waited for before an access is skipped.
+    static constexpr std::uint32_t BufferWaitMs = CWBuffer::KeyboardWaitMs;
+
+    // Folder: where Keymoxd lives, with a trailing '/' (the folder of the
+    // keyboard program's own executable in the program).
+    explicit TKeymoxsvcLink(std::string Folder);
+    ~TKeymoxsvcLink() override;
+    TKeymoxsvcLink(const TKeymoxsvcLink&) = delete;
+    TKeymoxsvcLink& operator=(const TKeymoxsvcLink&) = delete;
+
+    // --- Starting and ending the keying server -------------------------------
+
+    // Claims the keying server of Folder for this process: nothing when another
+    // keyboard program already runs with that server (it must be left alone).
+    // The claim lasts as long as the returned object. Throws std::runtime_error
+    // with a message for the operator when the claim's lock or an object of the
+    // channel's server end is taken by a file that is not ours, or when the
+    // runtime folder is unsafe.
+    static std::unique_ptr<platform::NamedMutex> ClaimKeymoxsvc(const std::string& Folder);
+
+    // FileName (a name in the link's folder): the channel ID is derived from
+    // its full path. Unless DebugMode: ends any process running exactly that
+    // path and starts it with Param; when the start fails, "Unable to run " +
+    // path under "Error!" and no channel end (false). Then creates the server
+    // end of the channel; when one of its objects is taken by a file that is
+    // not ours, that is said, the server just started is ended and no end is
+    // kept (false). In DebugMode the caller starts the server itself.
+    bool ConnectToExternalProgram(const std::string& FileName, const std::string& Param,
+                                  bool DebugMode);
+    // Starts Keymoxd (ConnectToExternalProgram) and opens or creates the
+    // character buffer; a buffer that cannot be had is reported.
+    void LoadKeymoxsvc(bool DebugMode = false);
+    // "QUIT" to the keying server, then the channel end and the buffer released.
+    void DeinitKeymoxsvc();
+    // A keying server that keeps ending is started again at most MaxRestarts
+    // times within RestartWindowMs.
+    static constexpr int MaxRestarts = 3;
+    static constexpr std::uint64_t RestartWindowMs = 30000;
+    // After the keying server ended unasked: the old channel end and buffer
+    // dropped (nobody to tell "QUIT"), then LoadKeymoxsvc again. False, and no
+    // server started, once it has been restarted MaxRestarts times within
+    // RestartWindowMs: the link then holds no server.
+    bool RestartKeymoxsvc();
+    // Where the keying server's standard output and error go; empty when the
+    // runtime folder cannot be used.
+    std::string KeymoxsvcLogPath() const;
+
+    // --- What the send thread uses (TSendLink) --------------------------------
+    void SendCommandToKeymoxsvc(const std::string& command) override;
+    std::optional<std::string> KeymoxsvcReadFromMapFile() override;
+    bool KeymoxsvcWriteToMapFile(std::string_view text) override;
+    bool ClearTXBuffer() override;
+    bool KeymoxsvcGone() override;
+
+    // "SETSPEED<radio>#" with the speed and the three ratios (×100).
+    void KeymoxsvcSetSpeed(int NumberRadio, int DotLength, int DashLength, int DashDotDelay,
+                           int LetterDelay);
+
+    // --- Handing the keying port over ----------------------------------------
+
+    // How long a hand-over looks for the keying server.
+    std::uint32_t FindKeymoxsvcMs = KeymoxsvcLink::FindServerMs;
+
+    // Hands the descriptor H to the keying server (looking for it up to
+    // FindKeymoxsvcMs);
+    // the number it has there, or -1. With CloseSourceHandle, H is closed here
+    // whether or not the hand-over works.
+    int Keymoxsvc_DuplicateHandle(int H, bool CloseSourceHandle);
+    // Takes a number handed over back, which closes it in the server; nothing
+    // for -1. False when the server did not hold it.
+    bool Keymoxsvc_CloseDuplicateHandle(int H);
+    // The server process of the last hand-over; 0 before one was found.
+    pid_t KeymoxsvcProcessId() const { return FHandOver.ServerProcess(); }
+
+    // --- Command lines ---------------------------------------------------------
+    // A four-digit field: left-padded with "0", a longer number cut to four.
+    static std::string Field4(int Value);
+    static std::string SetSpeedCommand(int NumberRadio, int DotLength, int DashLength,
+                                       int DashDotDelay, int LetterDelay);
+    static std::string StartCWCommand(int NumberRadio, int Speed, int DashLength, int DashDotDelay,
+                                      int LetterDelay, int Priority);
+    static std::string StopCWCommand(int NumberRadio);
+    // Handle: the number inside the server, written as an unsigned 32-bit
+    // decimal (-1 gives 4294967295); Pin: 0 RTS, 1 DTR, 2 none.
+    static std::string SetupComPortCommand(int NumberRadio, int Handle, int Pin);
+    static std::string CWOnCommand(int NumberRadio);
+    static std::string CWOffCommand(int NumberRadio);
+    static constexpr const char* QuitCommand = "QUIT";
+
+    // --- State -------------------------------------------------------------------
+    const std::string& Folder() const { return FFolder; }
+    // The full path of the keying server, and the channel ID derived from it.
+    const std::string& KeymoxsvcPath() const { return FPath; }
+    const std::string& KeymoxsvcID() const { return FID; }
+    // The channel's server end; null when the keying server could not be started.
+    std::shared_ptr<TIPCServerMox> KeymoxsvcIPCServer() const;
+    // The character buffer is open and mapped.
+    bool BufferMapped() const;
+
+    // The keying server this link started: a pidfd that becomes readable when
+    // it ends (-1 when the link started none), and whether it ended without
+    // having been told "QUIT".
+    int KeymoxsvcProcessFd() const { return FProcess.valid() ? FProcess.fd() : -1; }
+    bool KeymoxsvcEndedUnasked() const;
+
+private:
+    // Drops the channel end and the buffer.
+    void Release();
+
+    std::string FFolder;
+    std::string FPath;
+    std::string FID;
+    KeymoxsvcLink FHandOver;
+    bool FQuitSent = false;
+    // When each restart happened (monotonic milliseconds), the oldest first.
+    std::deque<std::uint64_t> FRestarts;
+
+    // Guards the channel end, the buffer and the server's process, which the
+    // main thread replaces while the send thread may use them.
+    mutable std::mutex FLock;
+    platform::PidFd FProcess;
+    std::shared_ptr<TIPCServerMox> FIPCServer;
+    std::shared_ptr<CWBuffer> FBuffer;
+};

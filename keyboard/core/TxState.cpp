@@ -1,0 +1,166 @@
+#include "keyboard/core/TxState.h"
+
+#include "Utils/Utils_Wait_Functions.h"
+#include "controls/EditMoxModel.h"
+#include "keyboard/core/GetCharThread.h"
+#include "keyboard/core/KeymoxsvcLinkUnit.h"
+
+#include <algorithm>
+
+TTxState::TTxState(TTxView& View, TSendLink& Link, TCWPTTData& PTTData,
+                   TMacrosAfterRX& MacrosAfterRX)
+    : MacrosAfterRX(MacrosAfterRX), FView(View), FLink(Link), FPTTData(PTTData) {}
+
+TTxState::~TTxState() {
+    // The send thread refers to this object: it must have ended, and PTT be off.
+    EndTx();
+}
+
+void TTxState::EndTx() {
+    if (FTxOn || FGetCharThread)
+        SetTxOn(false);
+}
+
+void TTxState::SetTxOn(bool Value) {
+    if (Value) {
+        // Without a keying server nothing would be keyed: PTT stays off.
+        if (FLink.KeymoxsvcGone())
+            return;
+        SetPause(false);
+        FTxOn = true;
+        SetPortLevel(FPTTData, true);
+        PreciseSleep(FView.TXDelay());
+        FView.DisableAutoStartCWTimer();
+        if (!FGetCharThread) {
+            FGetCharThread = platform::TThread::Create<TGetCharThread>(true, *this);
+            FGetCharThread->Start();
+        }
+        FView.ShowTxOn(true);
+        return;
+    }
+    FTxOn = false;
+    // The button follows TX, whichever way TX goes off; the steady carrier
+    // goes off before the stop below, whose confirmation covers it.
+    if (FView.TuneDown()) {
+        FView.SetTuneDown(false);
+        FLink.SendCommandToKeymoxsvc(TKeymoxsvcLink::CWOffCommand(1));
+    }
+    // The CW line first: the thread ends once the keying server has confirmed
+    // that its line is off (or cannot answer). Its end runs inside this wait
+    // and switches TX off once more after the RX delay; it then finds no
+    // thread here.
+    if (FGetCharThread)
+        WaitTerminateThread(FGetCharThread, platform::INFINITE);
+    SetPortLevel(FPTTData, false);
+    FView.ShowTxOn(false);
+    FView.EnableAutoStartCWTimer();
+    if (!FView.TypeWindowOpen())
+        DoAfterRX();
+}
+
+void TTxState::SetPause(bool Value) {
+    if (Value == FPause)
+        return;
+    FPause = Value;
+    FView.ShowPause(Value);
+}
+
+int TTxState::TxPosition() {
+    return FView.GetCurrentTxWindow().ReadOnlyPos();
+}
+
+void TTxState::SetTxPosition(int Value) {
+    EditMoxModel& W = FView.GetCurrentTxWindow();
+    if (Value == W.ReadOnlyPos())
+        return;
+    if (Value <= 0) {
+        W.ClearAll();
+        return;
+    }
+    MoveTxMark(Value);
+    if (FView.ClearNothingTransmit() && W.ReadOnlyPos() == static_cast<int>(W.Text().size()))
+        W.ClearAll();
+}
+
+void TTxState::MoveTxMark(int Value) {
+    EditMoxModel& W = FView.GetCurrentTxWindow();
+    const int mark = W.ReadOnlyPos();
+    const int length = static_cast<int>(W.Text().size());
+    Value = std::clamp(Value, 0, length);
+    if (Value == mark)
+        return;
+    const TStringListAttr& lines = W.StringListAttr();
+    const EditMoxModel::UpdateBracket update(W);
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (mark < Value) {
+        lines.FromPosToPosXY(mark, x1, y1);
+        lines.FromPosToPosXY(Value - 1, x2, y2);
+        W.SetFontXY(x1, y1, x2, y2, FView.SendTextColor(), W.Color(),
+                    W.Font().Style() | Vcl::fsUnderline);
+    } else if (Value < length) {
+        // Through the old mark, as long as it stands on a character.
+        lines.FromPosToPosXY(Value, x1, y1);
+        lines.FromPosToPosXY(std::min(mark, length - 1), x2, y2);
+        W.SetFontXY(x1, y1, x2, y2, W.Font().Color, W.Color(), W.Font().Style());
+    }
+    W.SetReadOnlyPos(Value);
+}
+
+void TTxState::TxPause() {
+    SetPause(true);
+    if (FGetCharThread)
+        FGetCharThread->Pause();
+}
+
+void TTxState::TxOnChangeProc() {
+    FView.ShowTxOn(FTxOn);
+    if (!FTxOn)
+        DoAfterRX();
+}
+
+void TTxState::DoAfterRX() {
+    if (FPause)
+        return;
+    if (FView.ClearSentTextAfterRX())
+        MacrosAfterRX.set(marClearSentText);
+    if (MacrosAfterRX.any()) {
+        if (MacrosAfterRX.test(marClearSentText))
+            SetTxPosition(0);
+        MacrosAfterRX.reset();
+    }
+    if (FView.AutoCQ())
+        FView.EnableAutoCQTimer();
+}
+
+void TTxState::TxWindowClick(int CaretPosition) {
+    // The start included: everything is sent again. A click never clears.
+    if (FPause)
+        MoveTxMark(CaretPosition);
+}
+
+void TTxState::ButtonTuneClick() {
+    if (FView.TuneDown()) {
+        // "CW_OFF1", the stop confirmed, then PTT off and the button released.
+        SetTxOn(false);
+        return;
+    }
+    // A steady carrier in the middle of a text would key neither: the
+    // operator ends the transmission first.
+    if (FTxOn || FGetCharThread)
+        return;
+    FView.SetTuneDown(true);
+    SetTxOn(true);
+    FLink.SendCommandToKeymoxsvc(TKeymoxsvcLink::CWOnCommand(1));
+}
+
+void TTxState::SetTxWindowTextOverride(const QString& S) {
+    const int mark = TxPosition();
+    FView.GetCurrentTxWindow().SetText(S);
+    if (mark > 0)
+        SetTxPosition(mark);
+}
+
+void TTxState::SendThreadEnded(const TGetCharThread* Thread) {
+    if (FGetCharThread.get() == Thread)
+        FGetCharThread.reset();
+}

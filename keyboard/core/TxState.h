@@ -1,0 +1,101 @@
+#pragma once
+// The main form's TX state without its window: the PTT line around every
+// transmission, the TX delay, the send thread's lifecycle, the pause, the sent
+// mark of the current send window with the recolouring of sent text, the
+// actions after RX, and Tune. The form's handlers delegate to it; tests drive
+// it with a stand-in form. Main thread only: the send thread reaches it
+// through synchronized calls.
+
+#include "keyboard/core/SendLink.h"
+#include "keyboard/core/TxView.h"
+#include "ports/PortMox.h"
+
+#include <QString>
+
+#include <bitset>
+#include <cstddef>
+#include <memory>
+
+class EditMoxModel;
+class TGetCharThread;
+
+// Actions due after switching to RX; member 0: clear the sent text.
+using TMacrosAfterRX = std::bitset<8>;
+inline constexpr std::size_t marClearSentText = 0;
+
+class TTxState {
+public:
+    // PTTData is the PTT port's record; it switches nothing while no port is
+    // open. MacrosAfterRX is the form's set of actions due after RX.
+    TTxState(TTxView& View, TSendLink& Link, TCWPTTData& PTTData, TMacrosAfterRX& MacrosAfterRX);
+    // Switches TX off when it is still on (view, link and PTT record must
+    // still be there).
+    ~TTxState();
+    TTxState(const TTxState&) = delete;
+    TTxState& operator=(const TTxState&) = delete;
+
+    TTxView& View() { return FView; }
+    TSendLink& Link() { return FLink; }
+
+    // On: pause cleared, PTT on, the TX delay waited, a send thread started
+    // when none runs, the TX button shows TX; nothing at all without a keying
+    // server (none started, or the last one ended). Off: Tune's carrier off, the
+    // send thread ended (its synchronized calls are served meanwhile; it ends
+    // once the keying server has confirmed that the CW line is off), only then
+    // PTT off, the Tune button released, the TX button shows RX, the after-RX
+    // actions unless the type window runs them. Each runs whole every time,
+    // also when TX is already in that state.
+    bool TxOn() const { return FTxOn; }
+    void SetTxOn(bool Value);
+    // Switches TX off, as above, while TX is on or a send thread still runs.
+    void EndTx();
+
+    bool Pause() const { return FPause; }
+    void SetPause(bool Value);
+
+    // The sent mark: the number of characters of the current send window that
+    // have been sent. Moving it recolours the characters between the old and
+    // the new mark; 0 or less clears the window.
+    int TxPosition();
+    void SetTxPosition(int Value);
+
+    // Asks the send thread to end the transmission once the keying server has
+    // keyed what it holds; the rest of the text stays unsent.
+    void TxPause();
+    // Shows the TX state on the TX button, and runs the after-RX actions in RX.
+    void TxOnChangeProc();
+    // Nothing while paused; else the sent text is cleared when asked for,
+    // the actions forgotten, and auto CQ resumed when on.
+    void DoAfterRX();
+    // A click into the main send window at CaretPosition: while paused, the
+    // sent mark moves there (to 0: all is sent again); the window is never
+    // cleared by it.
+    void TxWindowClick(int CaretPosition);
+    // The Tune toggle: from RX, TX on and the CW line keyed on; pressed again,
+    // the line off and TX off. Refused while TX is on for sending: the
+    // operator ends that first.
+    void ButtonTuneClick();
+    // Replaces the current window's text by S and keeps the sent mark.
+    void SetTxWindowTextOverride(const QString& S);
+
+    // Actions due after switching to RX; the send thread adds to them.
+    TMacrosAfterRX& MacrosAfterRX;
+
+    // The running send thread, or nothing.
+    const std::shared_ptr<TGetCharThread>& GetCharThread() const { return FGetCharThread; }
+    // The send thread's end, on the main thread: forgets the thread when it is
+    // the one held.
+    void SendThreadEnded(const TGetCharThread* Thread);
+
+private:
+    // Moves the sent mark of the current send window to Value (kept within
+    // its text) and recolours the characters between the old and the new mark.
+    void MoveTxMark(int Value);
+
+    TTxView& FView;
+    TSendLink& FLink;
+    TCWPTTData& FPTTData;
+    bool FTxOn = false;
+    bool FPause = false;
+    std::shared_ptr<TGetCharThread> FGetCharThread;
+};
