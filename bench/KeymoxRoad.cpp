@@ -14,7 +14,7 @@
 #include "bench/ProcessCpu.h"
 #include "platform/ModulePath.h"
 #include "platform/Process.h"
-#include "tests/e2e/KeymoxDesk.h"
+#include "harness/KeymoxDesk.h"
 
 #include <chrono>
 #include <cstdio>

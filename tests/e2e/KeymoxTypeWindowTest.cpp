@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/KeyedPattern.h"
-#include "tests/e2e/KeymoxDesk.h"
+#include "harness/KeymoxDesk.h"
 
 #include <csignal>
 #include <fstream>

@@ -14,7 +14,7 @@
 
 #include "tests/e2e/ClipboardOwner.h"
 #include "tests/e2e/KeyedPattern.h"
-#include "tests/e2e/KeymoxDesk.h"
+#include "harness/KeymoxDesk.h"
 
 #include <csignal>
 
