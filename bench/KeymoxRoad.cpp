@@ -12,9 +12,9 @@
 // (KEYMOX_BIN_DIR names the folder holding Keymox and Keymoxd).
 
 #include "bench/ProcessCpu.h"
+#include "harness/KeymoxDesk.h"
 #include "platform/ModulePath.h"
 #include "platform/Process.h"
-#include "harness/KeymoxDesk.h"
 
 #include <chrono>
 #include <cstdio>

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e/KeyedPattern.h"
 #include "harness/KeymoxDesk.h"
+#include "tests/e2e/KeyedPattern.h"
 
 #include <csignal>
 #include <fstream>

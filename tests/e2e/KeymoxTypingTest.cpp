@@ -12,9 +12,9 @@
 
 #include <QImage>
 
+#include "harness/KeymoxDesk.h"
 #include "tests/e2e/ClipboardOwner.h"
 #include "tests/e2e/KeyedPattern.h"
-#include "harness/KeymoxDesk.h"
 
 #include <csignal>
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e/KeyedPattern.h"
 #include "harness/KeymoxDesk.h"
+#include "tests/e2e/KeyedPattern.h"
 
 #include <algorithm>
 #include <chrono>
