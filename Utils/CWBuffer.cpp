@@ -6,48 +6,47 @@
 CWBuffer::CWBuffer(std::string_view id)
     : mutex_(mutexName(id)), map_(mapName(id), Size, platform::NamedMapping::Mode::OpenOrCreate) {}
 
-std::optional<std::string> CWBuffer::read(std::uint32_t timeoutMs) {
-    if (!mapped())
-        return std::nullopt;
-    platform::NamedMutexLock lock(mutex_, timeoutMs);
-    if (!lock.owned())
-        return std::nullopt;
-    // A mapping made by someone else may be smaller, or hold no zero at all.
-    const std::size_t bytes = std::min(map_.size(), Size);
-    return std::string(map_.data(), ::strnlen(map_.data(), bytes));
+std::string_view CWBuffer::held() const {
+    return {map_.data(), ::strnlen(map_.data(), room())};
 }
 
-bool CWBuffer::write(std::string_view text, std::uint32_t timeoutMs) {
-    if (!mapped())
+bool CWBuffer::put(std::string_view text) {
+    if (room() == 0)
         return false;
-    platform::NamedMutexLock lock(mutex_, timeoutMs);
-    if (!lock.owned())
-        return false;
-    const std::size_t room = std::min(map_.size(), Size);
-    if (room == 0)
-        return false;
-    const std::size_t n = std::min(text.size(), room - 1);
+    const std::size_t n = std::min(text.size(), room() - 1);
     if (n > 0)
         std::memcpy(map_.data(), text.data(), n);
     map_.data()[n] = '\0';
     return true;
 }
 
+std::optional<std::string> CWBuffer::read(std::uint32_t timeoutMs) {
+    if (!mapped())
+        return std::nullopt;
+    platform::NamedMutexLock lock(mutex_, timeoutMs);
+    if (!lock.owned())
+        return std::nullopt;
+    return std::string(held());
+}
+
+bool CWBuffer::write(std::string_view text, std::uint32_t timeoutMs) {
+    if (!mapped())
+        return false;
+    platform::NamedMutexLock lock(mutex_, timeoutMs);
+    return lock.owned() && put(text);
+}
+
 bool CWBuffer::writeReadyIfEmpty(std::uint32_t timeoutMs) {
     if (!mapped())
         return false;
     platform::NamedMutexLock lock(mutex_, timeoutMs);
-    if (!lock.owned())
+    // A reply cut short would be no reply.
+    if (!lock.owned() || room() <= ReadyReply.size())
         return false;
-    const std::size_t room = std::min(map_.size(), Size);
-    if (room <= ReadyReply.size())
-        return false;
-    const std::string_view held(map_.data(), ::strnlen(map_.data(), room));
-    if (held.empty()) {
-        std::memcpy(map_.data(), ReadyReply.data(), ReadyReply.size());
-        map_.data()[ReadyReply.size()] = '\0';
-    }
-    return held.empty() || held == ReadyReply;
+    const std::string_view text = held();
+    if (text.empty())
+        return put(ReadyReply);
+    return text == ReadyReply;
 }
 
 bool CWBuffer::IsReadyToRx(std::uint32_t timeoutMs) {

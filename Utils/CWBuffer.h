@@ -12,6 +12,7 @@
 #include "platform/NamedMapping.h"
 #include "platform/NamedMutex.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -71,6 +72,13 @@ public:
     bool IsReadyToRx(std::uint32_t timeoutMs);
 
 private:
+    // With the mutex held: the buffer's bytes this process may use (a mapping
+    // made by someone else may be smaller), the text they hold (maybe with no
+    // zero at all), and a text put in with its zero, cut to the room.
+    std::size_t room() const { return std::min(map_.size(), Size); }
+    std::string_view held() const;
+    bool put(std::string_view text);
+
     platform::NamedMutex mutex_;
     platform::NamedMapping map_;
 };
