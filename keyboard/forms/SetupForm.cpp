@@ -4,6 +4,7 @@
 #include "Utils/UtilsForms.h"
 #include "Utils/glLanguageLoader.h"
 #include "controls/ColorBox.h"
+#include "keyboard/core/ComPorts.h"
 #include "keyboard/core/KeymoxIni.h"
 
 #include <QAbstractItemView>
@@ -80,6 +81,19 @@ void FillPortList(QComboBox& List, const QStringList& Found, const QString& Stor
     List.setCurrentIndex(Stored.isEmpty() ? -1 : List.findText(Stored));
     List.setEditText(Stored);
     FitDropDownToEntries(List);
+}
+
+// The entry of the signal lists for the line a stored signal stands for
+// ("0" is RTS and "1" DTR, as the keying reads them); empty for no line.
+QString LineName(const QString& Signal) {
+    switch (SignalToControlPin(Signal.toStdString())) {
+    case RTS:
+        return u"RTS"_s;
+    case DTR:
+        return u"DTR"_s;
+    default:
+        return {};
+    }
 }
 
 QPushButton* AddButton(QWidget* Owner, const QString& Name, const QString& Caption, QRect Place) {
@@ -241,14 +255,18 @@ void TSetupForm::OKButtonClick() {
 }
 
 void TSetupForm::ReadSignal(const KeymoxIni::TTextKey& Signal, QComboBox& List) {
-    FIni.ReadComboBox(Signal.Section.toString(), Signal.Name.toString(), Signal.Default.toString(),
-                      List, false);
+    const QString Stored = FIni.ReadComboBox(Signal.Section.toString(), Signal.Name.toString(),
+                                             Signal.Default.toString(), List, false);
+    if (List.currentIndex() < 0)
+        List.setCurrentIndex(List.findText(LineName(Stored)));
 }
 
 void TSetupForm::WriteSignal(const KeymoxIni::TTextKey& Signal, const QComboBox& List) {
     // A stored line the list does not know stays as it is until the operator
-    // picks one: OK never empties it behind the operator's back.
-    if (List.currentIndex() >= 0)
+    // picks one: OK never empties it behind the operator's back. A stored text
+    // that stands for the line chosen ("0" for RTS, "1" for DTR) stays as it
+    // is; one the keying would not read as that line ("dtr") becomes its name.
+    if (List.currentIndex() >= 0 && LineName(KeymoxIni::Read(FIni, Signal)) != List.currentText())
         KeymoxIni::Write(FIni, Signal, List.currentText());
 }
 

@@ -90,9 +90,11 @@ protected:
 
 private:
     void FormCreate();
-    // Selects the stored line (or the key's default) in List.
+    // Selects the stored line (or the key's default) in List; "0" and "1"
+    // select the line they stand for.
     void ReadSignal(const KeymoxIni::TTextKey& Signal, QComboBox& List);
-    // Stores the line chosen in List, when one is.
+    // Stores the line chosen in List, when one is and the stored text does not
+    // stand for it already.
     void WriteSignal(const KeymoxIni::TTextKey& Signal, const QComboBox& List);
 
     TMoxIniFile& FIni;

@@ -277,6 +277,41 @@ TEST_F(SetupFormTest, ALongPortPathIsShownWholeWhileEdited) {
     EXPECT_EQ(Read(u"PTT"_s, u"COMPort"_s), u"/dev/ttyUSB3"_s);
 }
 
+// A stored "0" or "1" is the line it stands for: RTS or DTR. OK keeps the
+// stored text while the line chosen is the one it stands for, and stores the
+// line's name when the operator chose the other one.
+TEST_F(SetupFormTest, AStoredLineNumberShowsItsLineAndIsKeptUnlessChanged) {
+    struct Case {
+        QString Stored;
+        QString Shown;
+        QString Picked; // null: the list left alone
+        QString Written;
+    };
+    const Case Cases[] = {
+        {u"0"_s, u"RTS"_s, QString(), u"0"_s},    {u"1"_s, u"DTR"_s, QString(), u"1"_s},
+        {u"0"_s, u"RTS"_s, u"RTS"_s, u"0"_s},     {u"1"_s, u"DTR"_s, u"DTR"_s, u"1"_s},
+        {u"0"_s, u"RTS"_s, u"DTR"_s, u"DTR"_s},   {u"1"_s, u"DTR"_s, u"RTS"_s, u"RTS"_s},
+        {u"RTS"_s, u"RTS"_s, u"DTR"_s, u"DTR"_s}, {u"2"_s, u""_s, QString(), u"2"_s},
+        {u" 0"_s, u""_s, QString(), u" 0"_s},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Stored.toStdString() + " picked " + C.Picked.toStdString());
+        Ini->Clear();
+        Ini->WriteString(u"CW"_s, u"Signal"_s, C.Stored);
+        Ini->WriteString(u"PTT"_s, u"Signal"_s, C.Stored);
+        TSetupForm Form(&Owner, *Ini, Actions());
+        Form.show();
+        for (QComboBox* List : {Form.CWSignalComboBox, Form.PTTSignalComboBox}) {
+            EXPECT_EQ(List->currentText(), C.Shown);
+            if (!C.Picked.isNull())
+                List->setCurrentIndex(List->findText(C.Picked));
+        }
+        Form.OKButton->click();
+        EXPECT_EQ(Read(u"CW"_s, u"Signal"_s), C.Written);
+        EXPECT_EQ(Read(u"PTT"_s, u"Signal"_s), C.Written);
+    }
+}
+
 TEST_F(SetupFormTest, SentTextColourIsGreyUntilStoredAndOKStoresIt) {
     {
         TSetupForm Form(&Owner, *Ini, Actions());
