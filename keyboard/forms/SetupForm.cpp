@@ -4,15 +4,24 @@
 #include "Utils/UtilsForms.h"
 #include "Utils/glLanguageLoader.h"
 #include "controls/ColorBox.h"
+#include "keyboard/core/ComPorts.h"
 #include "keyboard/core/KeymoxIni.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -33,11 +42,32 @@ QComboBox* AddList(QWidget* Owner, const QString& Name, QRect Place) {
 }
 
 // A port list the operator may also type a path into. Port names are
-// compared as the system does, letter case included.
+// compared as the system does, letter case included. The box's hint is the
+// whole path, which the box itself may show shortened.
 void MakePortList(QComboBox& List) {
-    List.setEditable(true);
+    List.setLineEdit(new TPortPathEdit(&List));
     List.setInsertPolicy(QComboBox::NoInsert);
     List.completer()->setCaseSensitivity(Qt::CaseSensitive);
+    QObject::connect(&List, &QComboBox::currentTextChanged, &List,
+                     [&List](const QString& Text) { List.setToolTip(Text); });
+}
+
+// Makes List's drop-down as wide as its longest entry, as far as the screen
+// allows, however narrow the box.
+void FitDropDownToEntries(QComboBox& List) {
+    QAbstractItemView& View = *List.view();
+    int Width = View.sizeHintForColumn(0) + 2 * View.frameWidth();
+    if (List.count() > List.maxVisibleItems())
+        Width += View.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &View);
+    if (const QScreen* Screen = List.screen()) {
+        // The drop-down's frame around the view takes its share of the screen.
+        const QWidget& DropDown = *View.parentWidget();
+        int Frame = DropDown.contentsMargins().left() + DropDown.contentsMargins().right();
+        if (const QLayout* Layout = DropDown.layout())
+            Frame += Layout->contentsMargins().left() + Layout->contentsMargins().right();
+        Width = std::min(Width, Screen->availableGeometry().width() - Frame);
+    }
+    View.setMinimumWidth(Width);
 }
 
 // Lists the ports found and the stored one, whatever its form (a name under
@@ -50,8 +80,20 @@ void FillPortList(QComboBox& List, const QStringList& Found, const QString& Stor
         List.addItem(Stored);
     List.setCurrentIndex(Stored.isEmpty() ? -1 : List.findText(Stored));
     List.setEditText(Stored);
-    // The drop-down shows whole paths, however narrow the box.
-    List.view()->setMinimumWidth(List.view()->sizeHintForColumn(0) + 2 * List.view()->frameWidth());
+    FitDropDownToEntries(List);
+}
+
+// The entry of the signal lists for the line a stored signal stands for
+// ("0" is RTS and "1" DTR, as the keying reads them); empty for no line.
+QString LineName(const QString& Signal) {
+    switch (SignalToControlPin(Signal.toStdString())) {
+    case RTS:
+        return u"RTS"_s;
+    case DTR:
+        return u"DTR"_s;
+    default:
+        return {};
+    }
 }
 
 QPushButton* AddButton(QWidget* Owner, const QString& Name, const QString& Caption, QRect Place) {
@@ -79,6 +121,67 @@ QGroupBox* AddLineGroup(QWidget* Owner, const QString& Name, const QString& Capt
 }
 
 } // namespace
+
+QString TPortPathEdit::ShownText() const {
+    if (FEditing)
+        return text();
+    return fontMetrics().elidedText(text(), Qt::ElideMiddle, TextRect().width());
+}
+
+QRect TPortPathEdit::TextRect() const {
+    QStyleOptionFrame Panel;
+    initStyleOption(&Panel);
+    const QRect Contents = style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &Panel, this)
+                               .marginsRemoved(textMargins());
+    // A line edit keeps 2 px clear on either side and centres its one line.
+    const int Height = fontMetrics().height();
+    return {Contents.x() + 2, Contents.y() + (Contents.height() - Height + 1) / 2,
+            Contents.width() - 4, Height};
+}
+
+void TPortPathEdit::paintEvent(QPaintEvent* Event) {
+    const QString Shown = ShownText();
+    if (Shown == text()) {
+        QLineEdit::paintEvent(Event);
+        return;
+    }
+    QPainter Painter(this);
+    QStyleOptionFrame Panel;
+    initStyleOption(&Panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &Panel, &Painter, this);
+    const QRect Place = TextRect();
+    QPalette::ColorRole Role = QPalette::Text;
+    // Tab into the box selects the whole path, ready to be typed over.
+    if (hasFocus() && selectedText() == text()) {
+        Painter.fillRect(
+            QRect(Place.topLeft(), QSize(fontMetrics().horizontalAdvance(Shown), Place.height())),
+            palette().brush(QPalette::Highlight));
+        Role = QPalette::HighlightedText;
+    }
+    Painter.setPen(palette().color(Role));
+    Painter.drawText(Place, Qt::AlignLeft | Qt::AlignVCenter, Shown);
+}
+
+void TPortPathEdit::focusOutEvent(QFocusEvent* Event) {
+    QLineEdit::focusOutEvent(Event);
+    FEditing = false;
+    update();
+}
+
+void TPortPathEdit::keyPressEvent(QKeyEvent* Event) {
+    QLineEdit::keyPressEvent(Event);
+    if (Event->isAccepted()) {
+        FEditing = true;
+        update();
+    }
+}
+
+void TPortPathEdit::mousePressEvent(QMouseEvent* Event) {
+    FEditing = true;
+    QLineEdit::mousePressEvent(Event);
+    update();
+}
 
 TSetupForm::TSetupForm(QWidget* Owner, TMoxIniFile& Ini, TSetupFormActions Actions)
     : QDialog(Owner), FIni(Ini), FActions(std::move(Actions)) {
@@ -152,14 +255,18 @@ void TSetupForm::OKButtonClick() {
 }
 
 void TSetupForm::ReadSignal(const KeymoxIni::TTextKey& Signal, QComboBox& List) {
-    FIni.ReadComboBox(Signal.Section.toString(), Signal.Name.toString(), Signal.Default.toString(),
-                      List, false);
+    const QString Stored = FIni.ReadComboBox(Signal.Section.toString(), Signal.Name.toString(),
+                                             Signal.Default.toString(), List, false);
+    if (List.currentIndex() < 0)
+        List.setCurrentIndex(List.findText(LineName(Stored)));
 }
 
 void TSetupForm::WriteSignal(const KeymoxIni::TTextKey& Signal, const QComboBox& List) {
     // A stored line the list does not know stays as it is until the operator
-    // picks one: OK never empties it behind the operator's back.
-    if (List.currentIndex() >= 0)
+    // picks one: OK never empties it behind the operator's back. A stored text
+    // that stands for the line chosen ("0" for RTS, "1" for DTR) stays as it
+    // is; one the keying would not read as that line ("dtr") becomes its name.
+    if (List.currentIndex() >= 0 && LineName(KeymoxIni::Read(FIni, Signal)) != List.currentText())
         KeymoxIni::Write(FIni, Signal, List.currentText());
 }
 

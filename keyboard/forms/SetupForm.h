@@ -7,6 +7,7 @@
 // effect when the main form reopens its ports after OK.
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QStringList>
 #include <functional>
 
@@ -18,6 +19,33 @@ class TsColorBox;
 namespace KeymoxIni {
 struct TTextKey;
 }
+
+// The text box of a port list. A port path longer than the box is shown with
+// its middle left out ("/dev/ser…-port0"), its start and its end in view,
+// until the operator clicks into it or types; then it shows the whole text to
+// edit, until the box loses the focus. The text itself, what OK stores, is
+// always the whole path.
+class TPortPathEdit : public QLineEdit {
+    Q_OBJECT
+
+public:
+    using QLineEdit::QLineEdit;
+
+    // What the box shows now.
+    QString ShownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void focusOutEvent(QFocusEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+
+private:
+    // Where the text is drawn, as the line edit places it.
+    QRect TextRect() const;
+
+    bool FEditing = false;
+};
 
 // What the dialog needs of the main form.
 struct TSetupFormActions {
@@ -62,9 +90,11 @@ protected:
 
 private:
     void FormCreate();
-    // Selects the stored line (or the key's default) in List.
+    // Selects the stored line (or the key's default) in List; "0" and "1"
+    // select the line they stand for.
     void ReadSignal(const KeymoxIni::TTextKey& Signal, QComboBox& List);
-    // Stores the line chosen in List, when one is.
+    // Stores the line chosen in List, when one is and the stored text does not
+    // stand for it already.
     void WriteSignal(const KeymoxIni::TTextKey& Signal, const QComboBox& List);
 
     TMoxIniFile& FIni;

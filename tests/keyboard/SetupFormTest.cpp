@@ -5,17 +5,21 @@
 
 #include "Utils/MoxIniFile.h"
 #include "controls/ColorBox.h"
+#include "tests/support/QtSupport.h"
 #include "tests/support/TempFolder.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -155,6 +159,157 @@ TEST_F(SetupFormTest, APortTypedOrPickedIsStored) {
     Form.OKButton->click();
     EXPECT_EQ(Read(u"CW"_s, u"COMPort"_s), u"/dev/ttyUSB5"_s);
     EXPECT_EQ(Read(u"PTT"_s, u"COMPort"_s), ById);
+}
+
+const QString FTDI = u"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A600dX7Z-if00-port0"_s;
+const QString CP2102 =
+    u"/dev/serial/by-id/usb-Silicon_Labs_CP2102_USB_to_UART_Bridge_0001-if00-port0"_s;
+
+TPortPathEdit& PathEdit(const QComboBox& List) {
+    auto* Edit = qobject_cast<TPortPathEdit*>(List.lineEdit());
+    EXPECT_NE(Edit, nullptr);
+    return *Edit;
+}
+
+// A long stable port name, stored and offered or stored alone: the closed box
+// shows its start and its end with the middle left out and has the whole path
+// as its hint, the open list is as wide as its longest entry (no wider than
+// the screen), the dialog keeps its size and places, and OK stores the whole
+// path as it was.
+TEST_F(SetupFormTest, ALongPortPathIsShownShortenedListedWholeAndStoredWhole) {
+    const QString Beyond = u"/dev/serial/by-path/"_s + QString(400, u'x') + u"-port0"_s;
+    struct Case {
+        const char* Name;
+        QString Stored;
+        QStringList Found;
+    };
+    QStringList Many;
+    for (int Number = 0; Number < 12; ++Number)
+        Many << u"ttyS%1"_s.arg(Number);
+    const Case Cases[] = {
+        {"stored and offered", FTDI, {u"ttyS0"_s, FTDI, CP2102}},
+        {"offered among more than the list shows at once", FTDI, Many + QStringList{FTDI}},
+        {"stored, another offered", FTDI, {u"ttyS0"_s, CP2102}},
+        {"stored alone", CP2102, {}},
+        {"wider than the screen", Beyond, {u"ttyS0"_s, FTDI}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Ports = C.Found;
+        Ini->Clear();
+        Ini->WriteString(u"CW"_s, u"COMPort"_s, C.Stored);
+        Ini->WriteString(u"PTT"_s, u"COMPort"_s, C.Stored);
+        TSetupForm Form(&Owner, *Ini, Actions());
+        Form.show();
+        EXPECT_EQ(Form.size(), QSize(336, 186));
+        EXPECT_EQ(Form.CWPortComboBox->geometry(), QRect(64, 20, 84, 21));
+        EXPECT_EQ(Form.PTTPortComboBox->geometry(), QRect(64, 20, 84, 21));
+
+        for (QComboBox* List : {Form.CWPortComboBox, Form.PTTPortComboBox}) {
+            EXPECT_EQ(List->currentText(), C.Stored);
+            EXPECT_EQ(List->toolTip(), C.Stored);
+            TPortPathEdit& Edit = PathEdit(*List);
+            const QString Shown = Edit.ShownText();
+            const qsizetype Gap = Shown.indexOf(u'…');
+            ASSERT_GT(Gap, 0) << Shown.toStdString();
+            EXPECT_TRUE(C.Stored.startsWith(Shown.left(Gap))) << Shown.toStdString();
+            EXPECT_TRUE(C.Stored.endsWith(Shown.mid(Gap + 1))) << Shown.toStdString();
+            EXPECT_FALSE(Shown.mid(Gap + 1).isEmpty()) << Shown.toStdString();
+            EXPECT_LE(Edit.fontMetrics().horizontalAdvance(Shown), Edit.width());
+
+            List->showPopup();
+            QWidget* Popup = List->view()->window();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Popup->isVisible(); }, 5000));
+            const QFontMetrics Metrics(List->view()->font());
+            int Longest = 0;
+            for (int Index = 0; Index < List->count(); ++Index)
+                Longest = std::max(Longest, Metrics.horizontalAdvance(List->itemText(Index)));
+            // Beside the scroll bar; within the screen less the list's frame.
+            const int ScreenWidth = List->screen()->availableGeometry().width();
+            EXPECT_GE(List->view()->viewport()->width(), std::min(Longest, ScreenWidth - 20));
+            EXPECT_LE(Popup->width(), ScreenWidth);
+            List->hidePopup();
+        }
+        EXPECT_EQ(Form.size(), QSize(336, 186));
+
+        Form.OKButton->click();
+        EXPECT_EQ(Read(u"CW"_s, u"COMPort"_s), C.Stored);
+        EXPECT_EQ(Read(u"PTT"_s, u"COMPort"_s), C.Stored);
+    }
+}
+
+// Clicking into a shortened path shows it whole to edit; what is typed is
+// stored whole; leaving the box shortens it again. Tab into a shortened path
+// keeps it shortened and wholly selected, and typing replaces it.
+TEST_F(SetupFormTest, ALongPortPathIsShownWholeWhileEdited) {
+    Ports = QStringList{u"ttyS0"_s, FTDI, CP2102};
+    Ini->WriteString(u"CW"_s, u"COMPort"_s, FTDI);
+    Ini->WriteString(u"PTT"_s, u"COMPort"_s, CP2102);
+    TSetupForm Form(&Owner, *Ini, Actions());
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    TPortPathEdit& CW = PathEdit(*Form.CWPortComboBox);
+    EXPECT_NE(CW.ShownText(), FTDI);
+
+    QTest::mouseClick(&CW, Qt::LeftButton, {}, CW.rect().center());
+    EXPECT_EQ(CW.ShownText(), FTDI);
+    QTest::keyClick(&CW, Qt::Key_End);
+    QTest::keyClick(&CW, Qt::Key_Backspace);
+    QTest::keyClicks(&CW, u"1"_s);
+    const QString Typed = FTDI.chopped(1) + u"1"_s;
+    EXPECT_EQ(CW.ShownText(), Typed);
+    EXPECT_EQ(Form.CWPortComboBox->toolTip(), Typed);
+
+    Form.CWSignalComboBox->setFocus();
+    EXPECT_TRUE(CW.ShownText().contains(u'…'));
+    EXPECT_EQ(Form.CWPortComboBox->currentText(), Typed);
+
+    TPortPathEdit& PTT = PathEdit(*Form.PTTPortComboBox);
+    QTest::keyClick(Form.CWSignalComboBox, Qt::Key_Tab);
+    ASSERT_TRUE(Form.PTTPortComboBox->hasFocus());
+    EXPECT_TRUE(PTT.ShownText().contains(u'…'));
+    EXPECT_EQ(PTT.selectedText(), CP2102);
+    QTest::keyClicks(Form.PTTPortComboBox, u"/dev/ttyUSB3"_s);
+    EXPECT_EQ(PTT.ShownText(), u"/dev/ttyUSB3"_s);
+
+    Form.OKButton->click();
+    EXPECT_EQ(Read(u"CW"_s, u"COMPort"_s), Typed);
+    EXPECT_EQ(Read(u"PTT"_s, u"COMPort"_s), u"/dev/ttyUSB3"_s);
+}
+
+// A stored "0" or "1" is the line it stands for: RTS or DTR. OK keeps the
+// stored text while the line chosen is the one it stands for, and stores the
+// line's name when the operator chose the other one.
+TEST_F(SetupFormTest, AStoredLineNumberShowsItsLineAndIsKeptUnlessChanged) {
+    struct Case {
+        QString Stored;
+        QString Shown;
+        QString Picked; // null: the list left alone
+        QString Written;
+    };
+    const Case Cases[] = {
+        {u"0"_s, u"RTS"_s, QString(), u"0"_s},    {u"1"_s, u"DTR"_s, QString(), u"1"_s},
+        {u"0"_s, u"RTS"_s, u"RTS"_s, u"0"_s},     {u"1"_s, u"DTR"_s, u"DTR"_s, u"1"_s},
+        {u"0"_s, u"RTS"_s, u"DTR"_s, u"DTR"_s},   {u"1"_s, u"DTR"_s, u"RTS"_s, u"RTS"_s},
+        {u"RTS"_s, u"RTS"_s, u"DTR"_s, u"DTR"_s}, {u"2"_s, u""_s, QString(), u"2"_s},
+        {u" 0"_s, u""_s, QString(), u" 0"_s},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Stored.toStdString() + " picked " + C.Picked.toStdString());
+        Ini->Clear();
+        Ini->WriteString(u"CW"_s, u"Signal"_s, C.Stored);
+        Ini->WriteString(u"PTT"_s, u"Signal"_s, C.Stored);
+        TSetupForm Form(&Owner, *Ini, Actions());
+        Form.show();
+        for (QComboBox* List : {Form.CWSignalComboBox, Form.PTTSignalComboBox}) {
+            EXPECT_EQ(List->currentText(), C.Shown);
+            if (!C.Picked.isNull())
+                List->setCurrentIndex(List->findText(C.Picked));
+        }
+        Form.OKButton->click();
+        EXPECT_EQ(Read(u"CW"_s, u"Signal"_s), C.Written);
+        EXPECT_EQ(Read(u"PTT"_s, u"Signal"_s), C.Written);
+    }
 }
 
 TEST_F(SetupFormTest, SentTextColourIsGreyUntilStoredAndOKStoresIt) {
