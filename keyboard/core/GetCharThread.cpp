@@ -56,7 +56,8 @@ char ConvertNumberByStyle(char Ch, std::uint16_t Style, bool IsLeading) {
     return cut != 0 ? cut : Ch;
 }
 
-TGetCharThread::TGetCharThread(TTxState& inCWForm) : CWForm(inCWForm), Link(inCWForm.Link()) {
+TGetCharThread::TGetCharThread(TTxState& inCWForm, TSendKind Kind)
+    : CWForm(inCWForm), Link(inCWForm.Link()), Kind(Kind) {
     FreeOnTerminate = true;
     SetOnTerminate([this] { EndOfThread(); });
 }
@@ -113,6 +114,10 @@ bool TGetCharThread::WaitStopConfirmed() {
 }
 
 void TGetCharThread::SendLoop() {
+    if (Kind == TSendKind::Carrier) {
+        HoldCarrier();
+        return;
+    }
     // A reply left over from an earlier transmission would end this one at once.
     Link.ClearTXBuffer();
     std::string start;
@@ -153,6 +158,14 @@ void TGetCharThread::SendLoop() {
             break;
         PreciseSleep(1);
     }
+}
+
+void TGetCharThread::HoldCarrier() {
+    // No start command and no fetch: the keying server keys nothing but the
+    // carrier, and what the operator has typed, before or during the tuning,
+    // stays unsent. The stop after this loop ends the carrier as it ends text.
+    while (!Terminated() && !DoPause.load())
+        PreciseSleep(1);
 }
 
 bool TGetCharThread::WriteChunk(const std::string& Chunk) {

@@ -5,6 +5,7 @@
 // controls, and ends the transmission with the end mark and the stop command.
 // Everything that touches a window (the fetch) runs on the main thread through
 // Synchronize; the thread itself only polls the buffer and sends commands.
+// Tune's thread sends no text at all: it only ends with the same stop.
 //
 // Self-freeing and created suspended by the TX state, which starts it. Its end
 // (on the main thread) forgets it in the TX state, waits the RX delay and
@@ -24,11 +25,18 @@ class TTxState;
 // than "0" to "9", and styles other than 1 to 9, pass unchanged.
 char ConvertNumberByStyle(char Ch, std::uint16_t Style, bool IsLeading);
 
+// What a send thread keys: the current send window's text, or only Tune's
+// steady carrier, which the keying server holds on by hand ("CW_ON1"). A
+// carrier thread sends no start command and never fetches, so the text in
+// the window stays unsent and unmarked, for TX afterwards.
+enum class TSendKind { Text, Carrier };
+
 class TGetCharThread : public platform::TThread {
 public:
-    explicit TGetCharThread(TTxState& inCWForm);
+    explicit TGetCharThread(TTxState& inCWForm, TSendKind Kind = TSendKind::Text);
 
-    // Ends the transmission at the next empty buffer (any thread).
+    // Ends the transmission at the next empty buffer, a carrier at once (any
+    // thread).
     void Pause() { DoPause.store(true); }
 
     // The fetch, on the main thread: puts the next chunk into CharsToSend —
@@ -58,8 +66,11 @@ protected:
     void DoTerminate() override;
 
 private:
-    // Start command, chunks until the end mark, and the wait for the server's reply.
+    // Start command, chunks until the end mark, and the wait for the server's
+    // reply; for a carrier, only the wait for its end.
     void SendLoop();
+    // Tune: waits, sending nothing, until TX goes off or a pause ends it.
+    void HoldCarrier();
     // The stop command, the keying server's confirmation waited for, and the
     // buffer emptied.
     void StopKeying();
@@ -75,6 +86,7 @@ private:
 
     TTxState& CWForm;
     TSendLink& Link;
+    const TSendKind Kind;
     std::string CharsToSend;
     bool IsNextCharLeading = true;
     bool SetNumberStyle = false;

@@ -27,15 +27,7 @@ void TTxState::SetTxOn(bool Value) {
         if (FLink.KeymoxsvcGone())
             return;
         SetPause(false);
-        FTxOn = true;
-        SetPortLevel(FPTTData, true);
-        PreciseSleep(FView.TXDelay());
-        FView.DisableAutoStartCWTimer();
-        if (!FGetCharThread) {
-            FGetCharThread = platform::TThread::Create<TGetCharThread>(true, *this);
-            FGetCharThread->Start();
-        }
-        FView.ShowTxOn(true);
+        SwitchTxOn(TSendKind::Text);
         return;
     }
     FTxOn = false;
@@ -56,6 +48,18 @@ void TTxState::SetTxOn(bool Value) {
     FView.EnableAutoStartCWTimer();
     if (!FView.TypeWindowOpen())
         DoAfterRX();
+}
+
+void TTxState::SwitchTxOn(TSendKind Kind) {
+    FTxOn = true;
+    SetPortLevel(FPTTData, true);
+    PreciseSleep(FView.TXDelay());
+    FView.DisableAutoStartCWTimer();
+    if (!FGetCharThread) {
+        FGetCharThread = platform::TThread::Create<TGetCharThread>(true, *this, Kind);
+        FGetCharThread->Start();
+    }
+    FView.ShowTxOn(true);
 }
 
 void TTxState::SetPause(bool Value) {
@@ -145,11 +149,13 @@ void TTxState::ButtonTuneClick() {
         return;
     }
     // A steady carrier in the middle of a text would key neither: the
-    // operator ends the transmission first.
-    if (FTxOn || FGetCharThread)
+    // operator ends the transmission first. Without a keying server nothing
+    // would key the carrier: refused, as TX is.
+    if (FTxOn || FGetCharThread || FLink.KeymoxsvcGone())
         return;
     FView.SetTuneDown(true);
-    SetTxOn(true);
+    // A pause stays as it was: the text it left waits, unsent, for TX.
+    SwitchTxOn(TSendKind::Carrier);
     FLink.SendCommandToKeymoxsvc(TKeymoxsvcLink::CWOnCommand(1));
 }
 

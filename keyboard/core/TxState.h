@@ -18,6 +18,7 @@
 
 class EditMoxModel;
 class TGetCharThread;
+enum class TSendKind;
 
 // Actions due after switching to RX; member 0: clear the sent text.
 using TMacrosAfterRX = std::bitset<8>;
@@ -71,9 +72,11 @@ public:
     // sent mark moves there (to 0: all is sent again); the window is never
     // cleared by it.
     void TxWindowClick(int CaretPosition);
-    // The Tune toggle: from RX, TX on and the CW line keyed on; pressed again,
-    // the line off and TX off. Refused while TX is on for sending: the
-    // operator ends that first.
+    // The Tune toggle: from RX, TX on with a send thread that keys no text,
+    // and the CW line keyed on: one steady carrier, the send window's text
+    // left unsent (a pause kept). Pressed again, the line off and TX off, as
+    // on every way out. Refused while TX is on for sending (the operator ends
+    // that first) and without a keying server.
     void ButtonTuneClick();
     // Replaces the current window's text by S and keeps the sent mark.
     void SetTxWindowTextOverride(const QString& S);
@@ -88,6 +91,9 @@ public:
     void SendThreadEnded(const TGetCharThread* Thread);
 
 private:
+    // TX on, the pause left alone: PTT on, the TX delay, a send thread of
+    // that kind when none runs, the TX button.
+    void SwitchTxOn(TSendKind Kind);
     // Moves the sent mark of the current send window to Value (kept within
     // its text) and recolours the characters between the old and the new mark.
     void MoveTxMark(int Value);

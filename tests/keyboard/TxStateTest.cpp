@@ -181,6 +181,115 @@ TEST_F(TxFixture, TuneOnlyFromRxAndTheButtonFollowsTx) {
 
 namespace {
 
+struct TuneCase {
+    const char* name;
+    // In the window before Tune is pressed.
+    QString text;
+    // TX sends the first letter of it, then the operator pauses.
+    bool pausedFirst;
+    // Typed while tuning, then TX on again (what TX, or a macro's [TX], does).
+    QString typed;
+    // No keying server is left (the restart limit reached).
+    bool gone;
+};
+
+// Each chunk TX keys from the sent mark on: the letters of text before its
+// closing "[RX]", one by one, then the end mark.
+std::vector<std::string> LettersFrom(const QString& text, int mark) {
+    std::vector<std::string> letters;
+    for (const QChar c : text.left(text.indexOf(u"[RX]"_s)).mid(mark))
+        letters.push_back(QString(c).toStdString());
+    letters.emplace_back(1, CWBuffer::EndMark);
+    return letters;
+}
+
+} // namespace
+
+// Tune keys one steady carrier and nothing else, whatever the window holds:
+// no start command, nothing in the character buffer, the sent mark where it
+// was (and a pause kept). Released: the carrier off, the stop confirmed, and
+// only then PTT off; TX then keys the text that waited. Without a keying
+// server Tune is refused, as TX is.
+TEST_F(TxFixture, TuneKeysOnlyTheCarrierAndTheTextWaitsForTx) {
+    const TuneCase cases[] = {
+        {"text in the window", u"MMMM[RX]"_s, false, {}, false},
+        {"a paused remainder", u"MM MM[RX]"_s, true, {}, false},
+        {"typed while tuning", {}, false, u"MM[RX]"_s, false},
+        {"no keying server", u"MMMM[RX]"_s, false, {}, true},
+    };
+    for (const TuneCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.Window.ClearAll();
+        SetText(c.text);
+        chunks.clear();
+        if (c.pausedFirst) {
+            tx.SetTxOn(true);
+            ASSERT_TRUE(Key([&](std::size_t n) {
+                if (n == 1)
+                    tx.TxPause();
+            }));
+            ASSERT_TRUE(tx.Pause());
+            ASSERT_GT(tx.TxPosition(), 0);
+        }
+        const int mark = tx.TxPosition();
+        const std::size_t before = link.Events().size();
+        const auto Since = [&] {
+            const std::vector<Command> events = link.Events();
+            return std::vector<Command>(events.begin() + static_cast<std::ptrdiff_t>(before),
+                                        events.end());
+        };
+        link.Gone = c.gone;
+
+        tx.ButtonTuneClick();
+        if (c.gone) {
+            EXPECT_FALSE(view.Tune) << "the button stays up";
+            EXPECT_FALSE(tx.TxOn());
+            EXPECT_FALSE(port.On());
+            EXPECT_EQ(tx.GetCharThread(), nullptr);
+            EXPECT_EQ(Since(), std::vector<Command>{});
+            link.Gone = false;
+        } else {
+            EXPECT_TRUE(view.Tune);
+            EXPECT_TRUE(port.On());
+            EXPECT_EQ(tx.Pause(), c.pausedFirst) << "the pause is kept";
+            // Time for a send thread to start and fetch, its calls served.
+            MessageSleep(150);
+            if (!c.typed.isEmpty()) {
+                view.Window.InsertStringPos(c.typed, static_cast<int>(view.Window.Text().size()),
+                                            false);
+                MessageSleep(50);
+                tx.SetTxOn(true);
+                MessageSleep(150);
+            }
+            EXPECT_EQ(Since(), (std::vector<Command>{{"CW_ON1", true}})) << "the carrier only";
+            EXPECT_EQ(keyer.read(CWBuffer::ServerWaitMs), std::string()) << "nothing to key";
+            EXPECT_EQ(tx.TxPosition(), mark);
+            EXPECT_EQ(view.Window.Text(), c.text + c.typed);
+
+            tx.ButtonTuneClick();
+            EXPECT_FALSE(view.Tune);
+            EXPECT_FALSE(tx.TxOn());
+            EXPECT_FALSE(port.On());
+            EXPECT_EQ(Since(), (std::vector<Command>{{"CW_ON1", true},
+                                                     {"CW_OFF1", true},
+                                                     {Cleared, true},
+                                                     {"STOPCW1", true},
+                                                     {ReplyRead, true},
+                                                     {Cleared, true}}));
+            EXPECT_EQ(tx.TxPosition(), mark) << "nothing marked sent";
+            EXPECT_EQ(tx.Pause(), c.pausedFirst);
+        }
+
+        const QString text = view.Window.Text();
+        chunks.clear();
+        tx.SetTxOn(true);
+        ASSERT_TRUE(Key());
+        EXPECT_EQ(chunks, LettersFrom(text, mark)) << "TX keys what waited";
+    }
+}
+
+namespace {
+
 // The end of a transmission as the link saw it: the buffer emptied,
 // "STOPCW1", the keying server's "(R" (its line is off) and the buffer
 // emptied again, all with PTT still on.
