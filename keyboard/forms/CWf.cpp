@@ -7,6 +7,7 @@
 #include "controls/SplitterMox.h"
 #include "controls/StdCtrlsMox.h"
 
+#include "Utils/FormStateKeys.h"
 #include "Utils/MoxIniFile.h"
 #include "Utils/SaveRestoreFormUnit.h"
 #include "Utils/glLanguageLoader.h"
@@ -223,7 +224,7 @@ void TCWForm::FormCreate() {
 
     SaveRestoreForm(this, *CWfUnit.FormIniFile, 0, FormStatePaths(),
                     [this](QAction& Item) { OntopMenuClick(Item); });
-    KeepPanelsInWindow();
+    KeepStoredPanelsInWindow();
 
     TxWindow->SetWordWrap(true);
     TxWindow->CursorAftertReadOnlyPos = true;
@@ -297,14 +298,22 @@ void TCWForm::FormClose() {
     AutoStartCWTimer->stop();
     // Closing ends a transmission at once: keying confirmed off, then PTT.
     Tx().EndTx();
-    SaveRestoreForm(this, *CWfUnit.FormIniFile, 1, FormStatePaths());
+    SaveFormState();
+}
+
+void TCWForm::SaveFormState() {
+    TMoxIniFile& Store = *CWfUnit.FormIniFile;
+    SaveRestoreForm(this, Store, 1, FormStatePaths());
+    // Every start shows all the rows of macro buttons: the top panel is kept
+    // at its height with all of them, whichever are hidden now.
+    Store.WriteInteger(objectName(), CompPropKey(u"TopPanel.Height"), TopPanelAllRowsHeight());
 }
 
 void TCWForm::FormDestroy() {
     if (FDestroyed)
         return;
     FDestroyed = true;
-    SaveRestoreForm(this, *CWfUnit.FormIniFile, 1, FormStatePaths());
+    SaveFormState();
     AutoStartCWTimer->stop();
     CWfUnit.CWForm = nullptr;
     ShiftStateTimer.reset();

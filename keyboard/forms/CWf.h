@@ -100,10 +100,22 @@ public:
     void SpeedEditChange();
     void TopPanelResize();
     void BottomPanelResize();
-    // Brings the two panels' heights within their minimums and the window, so
-    // that the send window keeps room of its own (the window grows where it
-    // is too small even for that).
-    void KeepPanelsInWindow();
+    // The top panel's height with every row of macro keys shown: its height
+    // while they all are; while rows are hidden, the height that showing them
+    // again gives back (after the splitter has moved, the height with every
+    // row as high as the rows shown). The form state keeps this height, as
+    // every start shows all the rows.
+    int TopPanelAllRowsHeight() const;
+    // Brings the two panels' heights within the window, so that the send
+    // window keeps room of its own: the top panel at least TopLeast, the
+    // bottom panel at least its minimum, and the send window at least
+    // WindowLeast as far as the window's height allows, never less than its
+    // splitter leaves it (the window grows where it is too low even for that).
+    void KeepPanelsInWindow(int TopLeast, int WindowLeast);
+    // Brings the panels' heights read from the settings file within what
+    // shows every row of macro keys at its designed height and three lines of
+    // the send window (KeepPanelsInWindow).
+    void KeepStoredPanelsInWindow();
 
     // Milliseconds between PTT on and the start of sending.
     std::int32_t TXDelay = 0;
@@ -173,9 +185,18 @@ protected:
 
 private:
     void CreateComponents();
+    // Saves the form state (FormClose, FormDestroy).
+    void SaveFormState();
     void ShowSecondButtonsLine();
     void ShowThirdButtonsLine();
+    // Shows or hides one row of macro buttons (0 is the first).
+    void ShowButtonRow(std::size_t Row, bool Shown);
 
+    // While rows of macro buttons are hidden: the top panel's height with
+    // every row shown, and the height that hiding them left it (a height other
+    // than this means the splitter has moved it since).
+    int FAllRowsHeight = 0;
+    int FRowsHiddenHeight = 0;
     bool FShown = false;
     bool FInFormShow = false;
     bool FDestroyed = false;

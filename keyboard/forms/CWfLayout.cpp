@@ -4,6 +4,7 @@
 #include "keyboard/forms/CWf.h"
 
 #include "controls/ColorButtonMox.h"
+#include "controls/EditMox.h"
 #include "controls/SplitterMox.h"
 #include "controls/StdCtrlsMox.h"
 
@@ -15,31 +16,37 @@
 namespace {
 
 constexpr std::size_t kButtonsPerRow = 4;
-constexpr std::size_t kButtonRows = 3;
+constexpr int kButtonRows = 3;
+// The macro buttons' designed height; rows start 1 pixel below the panel's top.
+constexpr int kDesignedButtonHeight = 25;
+// The top panel's least height from the settings file: every row of macro
+// buttons at its designed height, the last one ending at the panel's bottom.
+constexpr int kAllRowsLeast = 1 + kButtonRows * kDesignedButtonHeight;
+// The send window's least from the settings file, in lines of its text.
+constexpr int kSendWindowLines = 3;
 
 // The rows of macro buttons shown. Rows hide from the bottom up, so these are
 // the first ones; the first row is always there.
 int ShownRows(const TCWForm& Form) {
     int Rows = 0;
-    for (std::size_t Row = 0; Row < kButtonRows; ++Row)
+    for (std::size_t Row = 0; Row < std::size_t{kButtonRows}; ++Row)
         Rows += Form.MacroButtons[Row * kButtonsPerRow]->isHidden() ? 0 : 1;
     return std::max(Rows, 1);
 }
 
-// Shows or hides one row of macro buttons. A row hidden gives its height to
-// the send window; shown again it takes it back, so the other rows keep theirs.
-void ShowButtonRow(TCWForm& Form, std::size_t Row, bool Shown) {
-    const int Before = ShownRows(Form);
-    for (std::size_t I = Row * kButtonsPerRow; I < (Row + 1) * kButtonsPerRow; ++I)
-        Form.MacroButtons[I]->setVisible(Shown);
-    const int After = ShownRows(Form);
-    if (After != Before) {
-        const int RowHeight =
-            static_cast<int>(std::nearbyint((Form.TopPanel->height() - 1) / double(Before)));
-        Form.TopPanel->SetHeight(Form.TopPanel->height() + (After - Before) * RowHeight);
-        Form.KeepPanelsInWindow();
-    }
-    Form.TopPanelResize();
+// The height of each of Rows rows sharing a top panel PanelHeight high, below
+// its first pixel; rounded to the nearest, ties to even.
+int RowHeight(int PanelHeight, int Rows) {
+    return static_cast<int>(std::nearbyint((PanelHeight - 1) / double(Rows)));
+}
+
+// The send window's height for Lines lines of its text: the lines, its
+// margins, and its frame (with a scroll bar, if shown).
+int SendWindowHeight(const TEditMox& Window, int Lines) {
+    const QMargins Margins = Window.Margins();
+    const int Frame = Window.height() - Window.EditorClientRect().height();
+    return Frame + Margins.top() + Margins.bottom() +
+           Lines * std::max(Window.StringListAttr().FontHeight(), 1);
 }
 
 } // namespace
@@ -55,10 +62,10 @@ bool TCWForm::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TCWForm::TopPanelResize() {
-    // Rounded to the nearest, ties to even; the rows shown share the panel.
+    // Rounded to the nearest, ties to even. Rows are as high as with every
+    // row shown: the rows hidden gave their height to the send window.
     const int W = static_cast<int>(std::nearbyint(TopPanel->width() / 4.0));
-    const int H =
-        static_cast<int>(std::nearbyint((TopPanel->height() - 1) / double(ShownRows(*this))));
+    const int H = RowHeight(TopPanelAllRowsHeight(), kButtonRows);
     for (std::size_t I = 0; I < MacroButtons.size(); ++I) {
         TColorButtonMox* Button = MacroButtons[I];
         const int Row = static_cast<int>(I / kButtonsPerRow);
@@ -68,8 +75,17 @@ void TCWForm::TopPanelResize() {
     }
 }
 
-void TCWForm::KeepPanelsInWindow() {
-    const int TopLeast = TopPanel->minimumHeight();
+int TCWForm::TopPanelAllRowsHeight() const {
+    const int Shown = ShownRows(*this);
+    const int Height = TopPanel->height();
+    if (Shown == kButtonRows)
+        return Height;
+    if (Height == FRowsHiddenHeight)
+        return FAllRowsHeight;
+    return Height + (kButtonRows - Shown) * RowHeight(Height, Shown);
+}
+
+void TCWForm::KeepPanelsInWindow(int TopLeast, int WindowLeast) {
     const int BottomLeast = BottomPanel->minimumHeight();
     // The send window keeps at least what a splitter leaves it.
     const int Splitters = TopSplitter->height() + BottomSplitter->height();
@@ -77,7 +93,10 @@ void TCWForm::KeepPanelsInWindow() {
     const int Client = contentsRect().height();
     if (Client < Least)
         resize(width(), height() + Least - Client);
-    const int Room = std::max(Client, Least) - Splitters - BottomSplitter->MinSize();
+    // What the panels may have: the send window keeps WindowLeast of the
+    // rest where there is room for it.
+    const int Panels = std::max(Client, Least) - Splitters;
+    const int Room = std::max(Panels - WindowLeast, TopLeast + BottomLeast);
     int Top = std::clamp(TopPanel->height(), TopLeast, Room - BottomLeast);
     int Bottom = std::clamp(BottomPanel->height(), BottomLeast, Room - TopLeast);
     // Together too tall: the panel further above its minimum gives way (each
@@ -109,14 +128,39 @@ void TCWForm::BottomPanelResize() {
     }
 }
 
+void TCWForm::KeepStoredPanelsInWindow() {
+    KeepPanelsInWindow(kAllRowsLeast, SendWindowHeight(*TxWindow, kSendWindowLines));
+}
+
 void TCWForm::ShowSecondButtonsLine() {
     const bool Shown = ShowSecondButtonsLineMenu->Checked();
     ShowThridButtonsLineMenu->setEnabled(Shown);
-    ShowButtonRow(*this, 1, Shown);
+    ShowButtonRow(1, Shown);
 }
 
 void TCWForm::ShowThirdButtonsLine() {
     const bool Shown = ShowThridButtonsLineMenu->Checked();
     ShowSecondButtonsLineMenu->setEnabled(!Shown);
-    ShowButtonRow(*this, 2, Shown);
+    ShowButtonRow(2, Shown);
+}
+
+// A row hidden gives its height to the send window; shown again it takes it
+// back, so the other rows keep theirs. What the hidden rows gave is kept, so
+// that showing them gives back exactly that, and the form state keeps the
+// height with every row shown.
+void TCWForm::ShowButtonRow(std::size_t Row, bool Shown) {
+    const int AllRows = TopPanelAllRowsHeight();
+    const int Before = ShownRows(*this);
+    for (std::size_t I = Row * kButtonsPerRow; I < (Row + 1) * kButtonsPerRow; ++I)
+        MacroButtons[I]->setVisible(Shown);
+    const int After = ShownRows(*this);
+    if (After != Before) {
+        FAllRowsHeight = AllRows;
+        FRowsHiddenHeight = AllRows - (kButtonRows - After) * RowHeight(AllRows, kButtonRows);
+        TopPanel->SetHeight(FRowsHiddenHeight);
+        KeepPanelsInWindow(TopPanel->minimumHeight(), BottomSplitter->MinSize());
+        // The height the panel could have (at least its minimum).
+        FRowsHiddenHeight = TopPanel->height();
+    }
+    TopPanelResize();
 }

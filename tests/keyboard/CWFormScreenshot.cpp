@@ -1,10 +1,13 @@
 // The main window at its defaults, drawn by a real X server and kept as a
 // test artefact (artifacts/main_window.png), so that a person can see what
 // the operator sees at a first start; and with its third row of macro buttons
-// hidden and the letter gap at its largest (artifacts/main_window_two_rows.png).
+// hidden and the letter gap at its largest (artifacts/main_window_two_rows.png);
+// and started on panel heights out of range in the settings file, as it keeps
+// them (artifacts/main_window_stored_panels.png).
 #include "CWFormFixture.h"
 #include "tests/support/QtScreenshot.h"
 
+#include "controls/EditMox.h"
 #include "controls/StdCtrlsMox.h"
 
 #include <QCoreApplication>
@@ -37,5 +40,20 @@ TEST_F(CWFormTest, MainWindowWithTheThirdRowHidden) {
 
     const ScreenPicture Picture = GrabFromScreen(*Form);
     ASSERT_TRUE(SaveArtifact(Picture.Shown, u"main_window_two_rows.png"_s));
+    EXPECT_TRUE(Picture.Same) << "the screen differs from the drawing";
+}
+
+TEST_F(CWFormTest, MainWindowStartedOnPanelHeightsOutOfRange) {
+    ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s);
+    PutKeymoxd();
+    writeBytes(Folder / "Keymox.ini",
+               "[CWForm]\r\nTopPanel_Height=-50\r\nBottomPanel_Height=5000\r\n");
+    Create();
+    ASSERT_TRUE(ShowActiveAtTopLeft(*Form));
+    Form->TxWindow->SetText(u"CQ CQ DE TEST TEST K\nSECOND LINE\nTHIRD LINE"_s);
+    QCoreApplication::processEvents();
+
+    const ScreenPicture Picture = GrabFromScreen(*Form);
+    ASSERT_TRUE(SaveArtifact(Picture.Shown, u"main_window_stored_panels.png"_s));
     EXPECT_TRUE(Picture.Same) << "the screen differs from the drawing";
 }
