@@ -103,6 +103,9 @@ public:
     // Every reader gives its Default for an absent entry (none, or an empty
     // value) and for text that does not convert; none of them throws. The
     // integer readers show a bad value under the caption "Error!" when asked.
+    // No valid value of these readers comes near MaxTypedValueLength
+    // characters: a longer one is bad by its length alone and is not converted.
+    static constexpr qsizetype MaxTypedValueLength = 4096;
 
     // The value with one pair of enclosing double quotes removed.
     QString ReadStringWithoutMarks(const QString& Section, const QString& Ident,

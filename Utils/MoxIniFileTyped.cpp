@@ -137,6 +137,12 @@ bool isListIndex(QStringView Suffix, std::int64_t Count) {
     return value < Count;
 }
 
+// A stored text far longer than any valid typed value (a hand-edited or
+// damaged file): bad without being looked at.
+bool overlong(const QString& Value) {
+    return Value.size() > TMoxIniFile::MaxTypedValueLength;
+}
+
 } // namespace
 
 void TMoxIniFile::ReportBadValue(const QString& Section, const QString& Ident,
@@ -171,7 +177,7 @@ Int TMoxIniFile::ReadIntegral(const QString& Section, const QString& Ident, Int 
                               bool OutExceptInfo, bool (*TryText)(const QString&, Int&)) const {
     const QString value = ReadString(Section, Ident, QString());
     Int result = Default;
-    if (!value.isEmpty() && !TryText(value, result)) {
+    if (!value.isEmpty() && (overlong(value) || !TryText(value, result))) {
         if (OutExceptInfo)
             ReportBadValue(Section, Ident, value);
         result = Default;
@@ -206,7 +212,7 @@ std::int32_t TMoxIniFile::ReadIntegerHex(const QString& Section, const QString& 
                                          std::int32_t Default) const {
     const QString value = ReadString(Section, Ident, QString());
     std::int32_t result = Default;
-    if (!value.isEmpty() && !TryTextToInt(u'$' + value, result)) {
+    if (!value.isEmpty() && (overlong(value) || !TryTextToInt(u'$' + value, result))) {
         ReportBadValue(Section, Ident, value);
         result = Default;
     }
@@ -218,8 +224,11 @@ void TMoxIniFile::WriteColor(const QString& Section, const QString& Ident, TColo
 }
 
 TColor TMoxIniFile::ReadColor(const QString& Section, const QString& Ident, TColor Default) const {
+    const QString value = ReadString(Section, Ident, ColorToString(Default));
+    if (overlong(value))
+        return Default;
     try {
-        return StringToColor(ReadString(Section, Ident, ColorToString(Default)));
+        return StringToColor(value);
     } catch (const EConvertError&) {
         return Default;
     }
@@ -231,7 +240,7 @@ void TMoxIniFile::WriteBool(const QString& Section, const QString& Ident, bool V
 
 bool TMoxIniFile::ReadBool(const QString& Section, const QString& Ident, bool Default) const {
     const QString value = ReadString(Section, Ident, QString());
-    if (value.isEmpty())
+    if (value.isEmpty() || overlong(value))
         return Default;
     if (value == u"1")
         return true;
@@ -252,7 +261,7 @@ void TMoxIniFile::WriteFloat(const QString& Section, const QString& Ident, doubl
 
 double TMoxIniFile::ReadFloat(const QString& Section, const QString& Ident, double Default) const {
     const QString value = ReadString(Section, Ident, QString());
-    return value.isEmpty() ? Default : TextToFloatDef(value, Default);
+    return value.isEmpty() || overlong(value) ? Default : TextToFloatDef(value, Default);
 }
 
 void TMoxIniFile::WriteFont(const QString& Section, const QString& Ident, const TFont& Font) {
@@ -262,12 +271,19 @@ void TMoxIniFile::WriteFont(const QString& Section, const QString& Ident, const 
 void TMoxIniFile::ReadFont(TFont& SetFont, const QString& Section, const QString& Ident,
                            const TFont& DefFont) const {
     const QString defaultText = FontToText(DefFont);
+    const QString value = ReadString(Section, Ident, defaultText);
     TFont font = SetFont;
-    try {
-        TextToFont(ReadString(Section, Ident, defaultText), font);
-    } catch (const EConvertError&) {
-        // A hand-edited font with a broken colour: the caller's default font
-        // rather than a half-applied one.
+    bool applied = false;
+    if (!overlong(value)) {
+        try {
+            TextToFont(value, font);
+            applied = true;
+        } catch (const EConvertError&) {
+        }
+    }
+    if (!applied) {
+        // A hand-edited font with a broken colour, or a text far too long: the
+        // caller's default font rather than a half-applied one.
         font = SetFont;
         TextToFont(defaultText, font);
     }
@@ -309,7 +325,8 @@ void TMoxIniFile::WriteRect(const QString& Section, const QString& Ident, const 
 
 TRect TMoxIniFile::ReadRect(const QString& Section, const QString& Ident,
                             const TRect& Default) const {
-    return TextToRect(ReadString(Section, Ident, QString()), Default);
+    const QString value = ReadString(Section, Ident, QString());
+    return overlong(value) ? Default : TextToRect(value, Default);
 }
 
 void TMoxIniFile::WritePoint(const QString& Section, const QString& Ident, const TPoint& Value) {
@@ -318,7 +335,8 @@ void TMoxIniFile::WritePoint(const QString& Section, const QString& Ident, const
 
 TPoint TMoxIniFile::ReadPoint(const QString& Section, const QString& Ident,
                               const TPoint& Default) const {
-    return TextToPoint(ReadString(Section, Ident, QString()), Default);
+    const QString value = ReadString(Section, Ident, QString());
+    return overlong(value) ? Default : TextToPoint(value, Default);
 }
 
 void TMoxIniFile::WriteStringsToString(QStringList& Strings, const QString& Section,

@@ -6,12 +6,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -30,6 +36,11 @@ constexpr int kIdIgnore = 5;
 
 // The longest line a message box shows before it wraps, in characters.
 constexpr int kBoxLineWidth = 64;
+// The most a box shows: a line of up to twice that (a word that cannot wrap,
+// such as a path), and a few dozen lines, fewer on a low screen.
+constexpr int kBoxMaxLineLength = 2 * kBoxLineWidth;
+constexpr int kBoxMinLineLength = kBoxLineWidth / 4;
+constexpr int kBoxMaxLines = 30;
 
 // Set once the program is ending on a signal: boxes go to the log instead.
 std::atomic<bool> gLogOnly{false};
@@ -100,6 +111,72 @@ int LogMsg(const TMsgRecord& record) {
                                    record.Flags);
 }
 
+// True when the label that shows the box's text cannot fit a line of it, or
+// where it wraps the lines, a word of it: the box grows no wider than a part
+// of the screen, and a word too wide for it is not broken but runs out of
+// sight (and upsets the box's height).
+bool LinesOverflow(QMessageBox& box) {
+    box.layout()->activate();
+    for (const QLabel* label : box.findChildren<QLabel*>()) {
+        if (label->text() != box.text())
+            continue;
+        const QFontMetrics metrics = label->fontMetrics();
+        static const QRegularExpression blank(QStringLiteral("\\s"));
+        const QString& text = label->text();
+        for (const QString& piece : label->wordWrap() ? text.split(blank) : text.split(u'\n'))
+            if (metrics.horizontalAdvance(piece) > label->contentsRect().width())
+                return true;
+    }
+    return false;
+}
+
+// Shows box with as much of Text as fits the screen: cut to the lines that
+// half the screen's height holds (kBoxMaxLines at most); should a line still
+// not fit the box or the box with its window frame not fit the screen's
+// width, the lines are made shorter (wrapped and cut at half the length, down
+// to kBoxMinLineLength), and should the box be too tall, it loses a line at a
+// time; a box so shortened is placed in the middle of the screen again.
+void ShowWithinScreen(QMessageBox& box, const QString& Text) {
+    // The screen that QMessageBox sizes itself for.
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
+    const QFontMetrics metrics = box.fontMetrics();
+    int lines =
+        std::clamp(available.height() / 2 / std::max(1, metrics.lineSpacing()), 1, kBoxMaxLines);
+    int lineLength = kBoxMaxLineLength;
+    const auto setText = [&] {
+        box.setText(CutMessageText(Text, std::min(kBoxLineWidth, lineLength), lineLength, lines));
+    };
+    setText();
+    box.show();
+    if (available.isEmpty())
+        return;
+    // The window's frame, and room for a title bar where the window manager
+    // has not framed the window yet.
+    const QMargins frame =
+        box.windowHandle() != nullptr ? box.windowHandle()->frameMargins() : QMargins();
+    const int frameWidth = frame.left() + frame.right();
+    const int frameHeight = std::max(frame.top() + frame.bottom(), 2 * metrics.height());
+    bool shortened = false;
+    for (;;) {
+        if ((box.width() + frameWidth > available.width() || LinesOverflow(box)) &&
+            lineLength > kBoxMinLineLength)
+            lineLength /= 2;
+        else if (box.height() + frameHeight > available.height() && lines > 1)
+            --lines;
+        else
+            break;
+        setText();
+        shortened = true;
+    }
+    if (shortened)
+        box.move(available.center() - box.rect().center());
+    box.raise();
+    box.activateWindow();
+}
+
 // Shows the box on the main thread and returns the answer.
 int ShowMsgBox(const TMsgRecord& record) {
     if (gLogOnly.load())
@@ -110,25 +187,20 @@ int ShowMsgBox(const TMsgRecord& record) {
                      qUtf8Printable(record.Text));
         return 0;
     }
-    const QString text = WrapMessageText(record.Text, kBoxLineWidth);
     if ((record.Flags & platform::MB_MODELESS) != 0) {
         // Lives until the operator closes it; nothing waits for that.
-        auto* box =
-            new QMessageBox(iconOf(record.Flags), record.Caption, text, buttonsOf(record.Flags));
+        auto* box = new QMessageBox(iconOf(record.Flags), record.Caption, QString(),
+                                    buttonsOf(record.Flags));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::NonModal);
         box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        box->show();
-        box->raise();
-        box->activateWindow();
+        ShowWithinScreen(*box, record.Text);
         return platform::IDOK;
     }
-    QMessageBox box(iconOf(record.Flags), record.Caption, text, buttonsOf(record.Flags));
+    QMessageBox box(iconOf(record.Flags), record.Caption, QString(), buttonsOf(record.Flags));
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    box.show();
-    box.raise();
-    box.activateWindow();
+    ShowWithinScreen(box, record.Text);
     box.exec();
     return answerOf(box.standardButton(box.clickedButton()));
 }
@@ -192,6 +264,30 @@ QString WrapMessageText(const QString& Text, int Width) {
             line = line.mid(cut + 1);
         }
         lines.append(line);
+    }
+    return lines.join(u'\n');
+}
+
+QString CutMessageText(const QString& Text, int Width, int MaxLineLength, int MaxLines) {
+    MaxLines = std::max(MaxLines, 1);
+    const QString ellipsis(QChar(0x2026));
+    // Text cut to Length characters and marked, never between the halves of a
+    // surrogate pair.
+    const auto cut = [&](const QString& text, qsizetype length) {
+        if (length > 0 && text[length - 1].isHighSurrogate())
+            --length;
+        return text.left(length) + ellipsis;
+    };
+    // No more of the text than its lines can show is wrapped at all.
+    const qsizetype most = qsizetype(MaxLineLength + 1) * MaxLines;
+    QStringList lines =
+        WrapMessageText(Text.size() > most ? cut(Text, most) : Text, Width).split(u'\n');
+    for (QString& line : lines)
+        if (line.size() > MaxLineLength)
+            line = cut(line, MaxLineLength - 1);
+    if (lines.size() > MaxLines) {
+        lines.resize(MaxLines - 1);
+        lines.append(ellipsis);
     }
     return lines.join(u'\n');
 }

@@ -20,7 +20,8 @@ class QWidget;
 // calls. On the main thread the box is always shown at once.
 // With platform::MB_MODELESS the box blocks nothing: the call returns IDOK at
 // once from any thread, Wait or not; the box stays on top until it is closed,
-// and the other windows stay usable. Long lines wrap inside the box.
+// and the other windows stay usable. Long lines wrap inside the box, and a
+// long text is cut (CutMessageText) so that the box fits the screen.
 // After SetMsgLogOnly(true) no box is shown: each message goes to stderr and syslog
 // (platform::LogMessageBox) and the call returns IDOK.
 int MSG(const QString& Text, const QString& Caption, unsigned Flags, bool Wait);
@@ -32,6 +33,13 @@ void SetMsgLogOnly(bool Value);
 // Text as a message box shows it: lines longer than Width characters broken
 // at the last space before that width (a word longer than Width stays whole).
 QString WrapMessageText(const QString& Text, int Width);
+
+// Text as a message box shows it at most: wrapped at Width
+// (WrapMessageText), each line cut to MaxLineLength characters and the text
+// to MaxLines lines. A line cut short ends in "…"; when lines are left out,
+// the last line is "…". Only as much of Text as that can show is looked at,
+// so a text of megabytes costs no more than a short one.
+QString CutMessageText(const QString& Text, int Width, int MaxLineLength, int MaxLines);
 
 // Makes the Qt event loop of app serve synchronized calls of worker threads
 // (a notifier on the synchronize event, owned by app).

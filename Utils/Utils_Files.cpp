@@ -4,12 +4,13 @@
 #include "platform/MessageBox.h"
 #include "platform/UniqueFd.h"
 
-#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <string_view>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -250,34 +251,100 @@ int overwriteInPlace(const std::string& fileName, std::string_view bytes) {
     return close(file.release()) == 0 ? 0 : errno;
 }
 
-// Replaces fileName with the bytes through a temporary file in its folder that
-// is flushed to disk and renamed over it; 0 or the errno. A failure removes the
-// temporary file and leaves the file untouched. A symbolic link at fileName is
-// replaced, never followed: whatever it points to stays as it is. Only where
-// the folder may not be written (no temporary file for EACCES or EROFS; a full
-// disk or any other error is a failure) is an existing regular file
-// overwritten in place.
-int replaceFile(const std::string& fileName, std::string_view bytes) {
-    static std::atomic<unsigned> counter{0};
-    const std::size_t slash = fileName.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : fileName.substr(0, slash + 1);
-    const std::string base = fileName.substr(slash == std::string::npos ? 0 : slash + 1);
+// The folder part of a path with its closing "/", empty for a bare name.
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
 
-    struct stat old {};
-    const bool replacing = lstat(fileName.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = (slash == std::string::npos ? std::string() : folder) + "." + base + ".tmp-" +
-               std::to_string(getpid()) + "-" + std::to_string(counter++);
-        // O_EXCL: a name that is taken, a planted link included, is passed over.
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
+// The file that a save of fileName writes: fileName itself, or, when it is a
+// symbolic link of this user, where its links lead, provided every link on
+// the way is this user's and the last one leads to a regular file of this user
+// (an operator's own link to a settings file kept elsewhere). Nothing else is
+// followed: another user's link, which anyone who may write the folder can
+// plant, stays the name that the save replaces, and so does a link that leads
+// nowhere, round in a loop, to a folder or to another user's file. Each link
+// is read through a descriptor of the link itself, so the link read is the
+// link whose owner was checked.
+std::string saveTarget(const std::string& fileName) {
+    constexpr int kMaxLinks = 40; // as many as the kernel follows in one name
+    std::string current = fileName;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        const platform::UniqueFd entry(open(current.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (!entry || fstat(entry.get(), &st) != 0 || st.st_uid != geteuid())
+            return fileName;
+        if (S_ISREG(st.st_mode))
+            return current;
+        if (!S_ISLNK(st.st_mode))
+            return fileName;
+        char target[PATH_MAX];
+        const ssize_t n = readlinkat(entry.get(), "", target, sizeof target);
+        if (n <= 0 || std::size_t(n) == sizeof target)
+            return fileName;
+        std::string next(target, std::size_t(n));
+        current = next.front() == '/' ? std::move(next) : folderOf(current) + next;
     }
+    return fileName;
+}
+
+// Twelve letters and digits from the kernel's random source (about 71 bits),
+// so the name of a temporary file cannot be known, nor taken, in advance;
+// 0 or the errno.
+int randomName(std::string& name) {
+    static constexpr std::string_view kAlphabet =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char raw[12];
+    ssize_t got = 0;
+    do
+        got = getrandom(raw, sizeof raw, 0);
+    while (got < 0 && errno == EINTR);
+    if (got != ssize_t(sizeof raw))
+        return got < 0 ? errno : EIO;
+    name.clear();
+    for (const unsigned char byte : raw)
+        name += kAlphabet[byte % kAlphabet.size()];
+    return 0;
+}
+
+// Creates a temporary file of a random name beside target, never through a
+// link (O_EXCL, O_NOFOLLOW); a name that is taken is passed over for another.
+// The descriptor, or -1 with errno set.
+int createTemporary(const std::string& target, std::string& temp) {
+    const std::string folder = folderOf(target);
+    const std::string prefix = folder + "." + target.substr(folder.size()) + ".tmp-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string suffix;
+        if (const int error = randomName(suffix); error != 0) {
+            errno = error;
+            return -1;
+        }
+        temp = prefix + suffix;
+        const int fd =
+            open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Replaces the file of fileName (saveTarget) with the bytes through a
+// temporary file in that file's folder that is flushed to disk and renamed
+// over it; 0 or the errno. A failure removes the temporary file and leaves the
+// file untouched. A link that is not followed is replaced: whatever it points
+// to stays as it is. Only where the folder may not be written (no temporary
+// file for EACCES or EROFS; a full disk or any other error is a failure) is an
+// existing regular file overwritten in place.
+int replaceFile(const std::string& fileName, std::string_view bytes) {
+    const std::string target = saveTarget(fileName);
+    struct stat old {};
+    const bool replacing = lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    std::string temp;
+    const int fd = createTemporary(target, temp);
     if (fd < 0) {
         const int error = errno;
-        return replacing && (error == EACCES || error == EROFS) ? overwriteInPlace(fileName, bytes)
+        return replacing && (error == EACCES || error == EROFS) ? overwriteInPlace(target, bytes)
                                                                 : error;
     }
     platform::UniqueFd file(fd);
@@ -291,14 +358,16 @@ int replaceFile(const std::string& fileName, std::string_view bytes) {
     // Closing reports a delayed write error.
     if (error == 0 && close(file.release()) != 0)
         error = errno;
-    if (error == 0 && rename(temp.c_str(), fileName.c_str()) != 0)
+    if (error == 0 && rename(temp.c_str(), target.c_str()) != 0)
         error = errno;
     if (error != 0) {
         unlink(temp.c_str());
         return error;
     }
     // Make the rename itself durable.
-    const platform::UniqueFd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::string folder = folderOf(target);
+    const platform::UniqueFd dir(
+        open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir)
         fsync(dir.get());
     return 0;

@@ -34,7 +34,10 @@ std::string ReadTextFile(const std::string& FileName, TEncoding Encoding = TEnco
 // and an existing file they go to its end. Otherwise the file is replaced as a
 // whole: the bytes go to a temporary file in the same folder, reach the disk,
 // and then take the file's place, so the old file stays as it was whenever the
-// write fails. A symbolic link at FileName is replaced by the file, never
+// write fails. A symbolic link at FileName that is this user's own and leads,
+// through links of this user only, to a regular file of this user is kept: that
+// file is replaced, through a temporary file in its own folder. Any other link
+// (another user's, or one that leads elsewhere) is replaced by the file, never
 // written through. Only in a folder that may not be written (read-only) is an
 // existing regular file of this user overwritten in place, the old content put
 // back when the new one cannot be written whole. The folder is not created.

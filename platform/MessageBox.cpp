@@ -13,13 +13,29 @@ namespace {
 std::mutex gHandlerLock;
 MessageBoxHandler gHandler;
 
+// The longest message text a log line carries, in bytes: a message of
+// megabytes would not reach syslog or the desktop at all.
+constexpr std::size_t kMaxLogText = 4096;
+
+// The text on one line, cut to kMaxLogText bytes (between UTF-8 characters)
+// and marked with "…" where it was cut.
 std::string oneLine(const std::string& text) {
+    std::size_t length = text.size();
+    if (length > kMaxLogText) {
+        length = kMaxLogText;
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
+    }
     std::string line;
-    for (char c : text) {
+    line.reserve(length + 3);
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = text[i];
         if (c == '\r')
             continue;
         line += (c == '\n') ? ' ' : c;
     }
+    if (length < text.size())
+        line += "\xE2\x80\xA6";
     return line;
 }
 

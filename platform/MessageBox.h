@@ -42,8 +42,9 @@ void SetMessageBoxHandler(MessageBoxHandler handler);
 int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
 
 // What a message box becomes without a window: one line on stderr and in
-// syslog, plus a desktop notification when a session bus is there. Never
-// blocks; returns IDOK.
+// syslog, plus a desktop notification when a session bus is there; a text
+// longer than a few kilobytes is cut there, marked with "…". Never blocks;
+// returns IDOK.
 int LogMessageBox(const std::string& text, const std::string& caption, unsigned flags);
 
 } // namespace platform

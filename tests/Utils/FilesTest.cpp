@@ -3,6 +3,7 @@
 #include "tests/support/MessageLog.h"
 #include "tests/support/TempFolder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -117,49 +119,6 @@ int countEntries(const std::filesystem::path& dir) {
                                           std::filesystem::directory_iterator()));
 }
 
-TEST(Files, ReplacingKeepsTheModeAndNeverWritesThroughALink) {
-    TempFolder dir;
-    const std::string file = dir / "Keymox.ini";
-    writeBytes(file, "old");
-    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
-    EXPECT_TRUE(WriteToFile(file, "new", 3, false, false));
-    EXPECT_EQ(readBytes(file), "new");
-    struct stat st {};
-    ASSERT_EQ(stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(countEntries(dir.path()), 1) << "no temporary file left";
-
-    // Someone else's link at the name, to the operator's private file: the
-    // save replaces the link and leaves the private file alone.
-    const std::string secret = dir / "secret";
-    writeBytes(secret, "private");
-    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
-    std::filesystem::remove(file);
-    std::filesystem::create_symlink(secret, file);
-    EXPECT_TRUE(WriteToFile(file, "settings", 8, false, false));
-    EXPECT_FALSE(std::filesystem::is_symlink(file));
-    EXPECT_EQ(readBytes(file), "settings");
-    EXPECT_EQ(readBytes(secret), "private");
-
-    // Links planted at the names the temporary file takes are passed over too.
-    const pid_t child = fork();
-    if (child == 0) {
-        for (int k = 0; k < 1000; ++k)
-            if (symlink(secret.c_str(), (dir / (".Keymox.ini.tmp-" + std::to_string(getpid()) +
-                                                "-" + std::to_string(k)))
-                                            .c_str()) != 0)
-                _exit(2);
-        MessageLog log;
-        _exit(WriteToFile(file, "again", 5, false, false) ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << status;
-    EXPECT_EQ(readBytes(secret), "private");
-    EXPECT_EQ(readBytes(file), WEXITSTATUS(status) == 0 ? "again" : "settings");
-    EXPECT_FALSE(std::filesystem::is_symlink(file));
-}
-
 // Runs WriteToFile(file, bytes) in a child process as the user writer, with
 // writes past sizeLimit failing (a disk that fills up part-way). 0 saved,
 // 1 failed and said so, anything else a fault of the test or the save.
@@ -190,11 +149,156 @@ uid_t writerUid() {
     return geteuid() == 0 ? kOtherUser : geteuid();
 }
 
+// Gives a file or a link (not what it points to) to another user; root only.
+void giveAway(const std::string& name, uid_t owner = kOtherUser) {
+    ASSERT_EQ(lchown(name.c_str(), owner, owner), 0) << name << ": " << std::strerror(errno);
+}
+
+std::string linkOf(const std::string& name) {
+    return std::filesystem::read_symlink(name).string();
+}
+
+TEST(Files, ReplacingKeepsTheMode) {
+    TempFolder dir;
+    MessageLog log;
+    const std::string file = dir / "Keymox.ini";
+    writeBytes(file, "old");
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    EXPECT_TRUE(WriteToFile(file, "new", 3, false, false));
+    EXPECT_EQ(readBytes(file), "new");
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(countEntries(dir.path()), 1) << "no temporary file left";
+    EXPECT_TRUE(log.shown.empty());
+}
+
+// Keymox.ini as a link: the operator's own link to the operator's own file
+// (a settings file kept in a synced folder) is saved through, the file
+// replaced in its own folder; any other link is replaced by the saved file
+// and what it points to stays as it was.
+TEST(Files, ASaveGoesThroughTheOperatorsOwnLinksOnly) {
+    enum Owner { Own, Other };
+    enum class Target { OwnFile, OtherFile, Missing };
+    const struct {
+        const char* what;
+        std::vector<Owner> links; // Keymox.ini first, then the links it leads through
+        Target target;
+        bool followed;
+    } cases[] = {
+        {"the operator's link to a file elsewhere", {Own}, Target::OwnFile, true},
+        {"a chain of the operator's links", {Own, Own}, Target::OwnFile, true},
+        {"another user's link", {Other}, Target::OwnFile, false},
+        {"the operator's link through another user's link", {Own, Other}, Target::OwnFile, false},
+        {"the operator's link to another user's file", {Own}, Target::OtherFile, false},
+        {"the operator's link to nothing", {Own}, Target::Missing, false},
+    };
+    const bool root = geteuid() == 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool needsRoot =
+            c.target == Target::OtherFile || std::count(c.links.begin(), c.links.end(), Other) > 0;
+        if (needsRoot && !root) {
+            std::cout << "[ SKIPPED  ] " << c.what << ": giving a file away needs root\n";
+            continue;
+        }
+        TempFolder dir;
+        TempFolder synced;
+        MessageLog log;
+        const std::string file = dir / "Keymox.ini";
+        const std::string target = synced / "Keymox.ini";
+        if (c.target != Target::Missing) {
+            writeBytes(target, "old");
+            ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+            if (c.target == Target::OtherFile)
+                giveAway(target);
+        }
+        // Keymox.ini -> synced/link1 -> ... -> synced/Keymox.ini, the later
+        // links relative to their folder.
+        std::vector<std::string> chain{file};
+        for (std::size_t k = 1; k < c.links.size(); ++k)
+            chain.push_back(synced / ("link" + std::to_string(k)));
+        chain.push_back(target);
+        for (std::size_t k = 0; k < c.links.size(); ++k) {
+            const std::string to =
+                k == 0 ? chain[1] : std::filesystem::path(chain[k + 1]).filename().string();
+            std::filesystem::create_symlink(to, chain[k]);
+            if (c.links[k] == Other)
+                giveAway(chain[k]);
+        }
+        std::vector<std::string> before;
+        for (std::size_t k = 0; k < c.links.size(); ++k)
+            before.push_back(linkOf(chain[k]));
+
+        EXPECT_TRUE(WriteToFile(file, "settings", 8, false, false));
+        EXPECT_TRUE(log.shown.empty());
+        if (c.followed) {
+            EXPECT_TRUE(std::filesystem::is_symlink(file)) << "the link stays";
+            EXPECT_EQ(readBytes(target), "settings");
+            struct stat st {};
+            ASSERT_EQ(lstat(target.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+        } else {
+            EXPECT_FALSE(std::filesystem::is_symlink(file)) << "the link is replaced";
+            EXPECT_EQ(readBytes(file), "settings");
+            if (c.target == Target::Missing)
+                EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target)));
+            else
+                EXPECT_EQ(readBytes(target), "old");
+        }
+        for (std::size_t k = c.followed ? 0 : 1; k < c.links.size(); ++k)
+            EXPECT_EQ(linkOf(chain[k]), before[k]) << "links on the way stay as they were";
+        EXPECT_EQ(countEntries(dir.path()), 1) << "no temporary file left";
+        EXPECT_EQ(countEntries(synced.path()),
+                  int(c.links.size()) - 1 + (c.target == Target::Missing ? 0 : 1));
+    }
+}
+
+// The temporary file's name cannot be guessed: names taken in advance at
+// every name a save of the old scheme would try (".Keymox.ini.tmp-<pid>-<n>",
+// the pid being public), by links to a private file and by files, block
+// nothing and are left alone.
+TEST(Files, NamesPlantedInAdvanceDoNotBlockASave) {
+    TempFolder dir;
+    const std::string file = dir / "Keymox.ini";
+    const std::string secret = dir / "secret";
+    writeBytes(file, "old");
+    writeBytes(secret, "private");
+    constexpr int kPlanted = 1000;
+    const pid_t child = fork();
+    if (child == 0) {
+        for (int k = 0; k < kPlanted; ++k) {
+            const std::string name =
+                dir / (".Keymox.ini.tmp-" + std::to_string(getpid()) + "-" + std::to_string(k));
+            if (k % 2 == 0 ? symlink(secret.c_str(), name.c_str()) != 0
+                           : (writeBytes(name, "planted"), !std::filesystem::exists(name)))
+                _exit(2);
+            if (geteuid() == 0 && lchown(name.c_str(), kOtherUser, kOtherUser) != 0)
+                _exit(2);
+        }
+        MessageLog log;
+        const bool saved = WriteToFile(file, "again", 5, false, false);
+        _exit(saved && log.shown.empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save succeeds";
+    EXPECT_EQ(readBytes(file), "again");
+    EXPECT_EQ(readBytes(secret), "private");
+    EXPECT_EQ(countEntries(dir.path()), kPlanted + 2)
+        << "the planted names stay, no temporary left";
+}
+
 TEST(Files, AReadOnlyFolderIsSavedInPlaceOnlyIntoTheWritersOwnRegularFile) {
     const std::string old = "old settings, longer than the new ones";
     const bool root = geteuid() == 0;
     const uid_t writer = writerUid();
-    enum class Plant { Nothing, Missing, Link, OtherOwner };
+    // Keymox.ini in a read-only folder: a file, nothing, the writer's link to a
+    // file beside it or to one in a folder that may be written, another
+    // user's link, another user's file.
+    enum class Plant { Nothing, Missing, Link, LinkOut, OtherLink, OtherOwner };
     const struct {
         const char* what;
         Plant plant;
@@ -206,29 +310,37 @@ TEST(Files, AReadOnlyFolderIsSavedInPlaceOnlyIntoTheWritersOwnRegularFile) {
         {"a longer file", Plant::Nothing, old + old, RLIM_INFINITY, true},
         {"a write that fails part-way", Plant::Nothing, old + old, old.size() + 5, false},
         {"no file", Plant::Missing, "new", RLIM_INFINITY, false},
-        {"a link to the writer's file", Plant::Link, "new", RLIM_INFINITY, false},
+        {"the writer's link to the writer's file", Plant::Link, "new", RLIM_INFINITY, true},
+        {"the writer's link, a failing write", Plant::Link, old + old, old.size() + 5, false},
+        {"the writer's link to a writable folder", Plant::LinkOut, "new", RLIM_INFINITY, true},
+        {"another user's link to the writer's file", Plant::OtherLink, "new", RLIM_INFINITY, false},
         {"another user's file", Plant::OtherOwner, "new", RLIM_INFINITY, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.plant == Plant::OtherOwner && !root) {
+        const bool other = c.plant == Plant::OtherLink || c.plant == Plant::OtherOwner;
+        if (other && !root) {
             std::cout << "[ SKIPPED  ] " << c.what << ": giving a file away needs root\n";
             continue;
         }
         TempFolder dir;
+        TempFolder elsewhere;
         const std::string file = dir / "Keymox.ini";
-        const std::string target = dir / "target";
+        const std::string target =
+            c.plant == Plant::LinkOut ? elsewhere / "target" : dir / "target";
         writeBytes(target, old);
         ASSERT_EQ(chmod(target.c_str(), 0666), 0);
-        if (c.plant == Plant::Link)
+        const bool link =
+            c.plant == Plant::Link || c.plant == Plant::LinkOut || c.plant == Plant::OtherLink;
+        if (link)
             std::filesystem::create_symlink(target, file);
         else if (c.plant != Plant::Missing)
             writeBytes(file, old);
-        const uid_t owner = c.plant == Plant::OtherOwner ? writer - 1 : writer;
-        for (const std::string& name : {file, target}) {
-            if (root && std::filesystem::exists(std::filesystem::symlink_status(name))) {
-                ASSERT_EQ(lchown(name.c_str(), owner, owner), 0);
-            }
+        if (root) {
+            for (const std::string& name : {target, elsewhere.path().string()})
+                giveAway(name, writer);
+            if (c.plant != Plant::Missing)
+                giveAway(file, other ? writer - 1 : writer);
         }
         if (c.plant == Plant::OtherOwner) {
             ASSERT_EQ(chmod(file.c_str(), 0666), 0) << "the writer may write it";
@@ -237,13 +349,17 @@ TEST(Files, AReadOnlyFolderIsSavedInPlaceOnlyIntoTheWritersOwnRegularFile) {
         const int result = saveAs(writer, file, c.bytes, c.sizeLimit);
         chmod(dir.path().c_str(), 0700);
         EXPECT_EQ(result, c.saved ? 0 : 1);
-        EXPECT_EQ(readBytes(target), old) << "nothing is written through a link";
-        if (c.plant == Plant::Link) {
+        const bool through = c.plant == Plant::Link || c.plant == Plant::LinkOut;
+        EXPECT_EQ(readBytes(target), through && c.saved ? c.bytes : old)
+            << "only the writer's own link is written through";
+        if (link) {
             EXPECT_TRUE(std::filesystem::is_symlink(file));
         } else if (c.plant != Plant::Missing) {
             EXPECT_EQ(readBytes(file), c.saved ? c.bytes : old);
         }
-        EXPECT_EQ(countEntries(dir.path()), c.plant == Plant::Missing ? 1 : 2);
+        EXPECT_EQ(countEntries(dir.path()),
+                  c.plant == Plant::Missing || c.plant == Plant::LinkOut ? 1 : 2);
+        EXPECT_EQ(countEntries(elsewhere.path()), c.plant == Plant::LinkOut ? 1 : 0);
     }
 }
 

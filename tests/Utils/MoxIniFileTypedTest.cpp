@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QWidget>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
@@ -319,6 +320,74 @@ TEST(MoxIniFileTyped, RectanglesAndPointsFieldByField) {
     }
     ini.WritePoint(S, K, {-3, 4});
     EXPECT_EQ(ini.ReadString(S, K, {}), u"[-3,4]"_s);
+}
+
+// A value far longer than any valid one (a damaged or hand-edited file) is
+// bad by its length alone: blanks before a number convert, so a value that
+// would convert shows that it was never looked at. At the limit it still is.
+TEST(MoxIniFileTyped, AValueFarLongerThanAnyValidOneIsBadWithoutBeingConverted) {
+    const qsizetype max = TMoxIniFile::MaxTypedValueLength;
+    // Text of exactly length characters ending in tail, padded in front by pad.
+    const auto padded = [](QChar pad, const QString& tail, qsizetype length) {
+        return QString(length - tail.size(), pad) + tail;
+    };
+    TFont def;
+    def.setName(u"Arial"_s);
+    def.setSize(10);
+    for (const qsizetype length : {max, max + 1}) {
+        const bool bad = length > max;
+        SCOPED_TRACE(bad ? "over the limit" : "at the limit");
+        TMoxIniFile ini{QString()};
+        MessageLog log;
+        const auto read = [&](const QString& value, auto reader) {
+            ini.WriteString(S, K, value);
+            return reader();
+        };
+        const QString number = padded(u' ', u"42"_s, length);
+        EXPECT_EQ(read(number, [&] { return ini.ReadInteger(S, K, -1, true); }), bad ? -1 : 42);
+        EXPECT_EQ(read(number, [&] { return ini.ReadInt64(S, K, -1, true); }), bad ? -1 : 42);
+        EXPECT_EQ(read(number, [&] { return ini.ReadUInt64(S, K, 1, true); }), bad ? 1u : 42u);
+        EXPECT_EQ(read(padded(u'0', u"FF"_s, length), [&] { return ini.ReadIntegerHex(S, K, -1); }),
+                  bad ? -1 : 255);
+        EXPECT_EQ(log.shown.size(), bad ? 4u : 0u) << "only the integer readers report";
+        EXPECT_EQ(read(number, [&] { return ini.ReadBool(S, K, false); }), !bad);
+        EXPECT_EQ(read(number, [&] { return ini.ReadFloat(S, K, -1); }), bad ? -1 : 42);
+        EXPECT_EQ(read(number, [&] { return ini.ReadColor(S, K, clRed); }), bad ? clRed : 42);
+        const TRect noRect{-1, -2, -3, -4};
+        const TRect rect{1, 2, 3, 4};
+        EXPECT_EQ(read(u'[' + padded(u' ', u"1,2,3,4]"_s, length - 1),
+                       [&] { return ini.ReadRect(S, K, noRect); }),
+                  bad ? noRect : rect);
+        const TPoint noPoint{-1, -2};
+        const TPoint point{1, 2};
+        EXPECT_EQ(read(u'[' + padded(u' ', u"1,2]"_s, length - 1),
+                       [&] { return ini.ReadPoint(S, K, noPoint); }),
+                  bad ? noPoint : point);
+        TFont font;
+        ini.WriteString(S, K, u"Courier"_s + padded(u' ', u",12,B,0,clRed,1"_s, length - 7));
+        ini.ReadFont(font, S, K, def);
+        EXPECT_EQ(font == def, bad);
+        EXPECT_EQ(log.shown.size(), bad ? 4u : 0u) << "nothing else reports";
+    }
+}
+
+// The value of the report: a million digits under RXDelay_Value, read at once
+// with the default and reported.
+TEST(MoxIniFileTyped, AMegabyteValueInTheFileIsReportedQuickly) {
+    TempFolder dir;
+    const std::string file = dir / "Keymox.ini";
+    const std::string digits(1'000'000, '7');
+    writeBytes(file, "[CWForm]\r\nRXDelay_Value=" + digits + "\r\nTXDelay_Value=150\r\n");
+    MessageLog log;
+    const auto start = std::chrono::steady_clock::now();
+    TMoxIniFile ini(QString::fromStdString(file));
+    ini.SaveWhenExit = false;
+    EXPECT_EQ(ini.ReadInteger(u"CWForm"_s, u"RXDelay_Value"_s, 0, true), 0);
+    EXPECT_EQ(ini.ReadInteger(u"CWForm"_s, u"TXDelay_Value"_s, 200, true), 150);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    ASSERT_EQ(log.shown.size(), 1u);
+    EXPECT_EQ(log.shown[0].text, "CWForm,RXDelay_Value = " + digits);
+    EXPECT_EQ(log.shown[0].caption, "Error!");
 }
 
 TEST(MoxIniFileTyped, EveryTypeSurvivesSaveAndLoad) {

@@ -9,11 +9,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -36,6 +39,7 @@ public:
         QMessageBox::Icon icon;
         bool onTop;
         Qt::WindowModality modality;
+        QRect geometry;
     };
 
     explicit BoxCloser(QMessageBox::StandardButton press) {
@@ -46,7 +50,7 @@ public:
                     continue;
                 seen.push_back({box->text(), box->windowTitle(), box->icon(),
                                 box->windowFlags().testFlag(Qt::WindowStaysOnTopHint),
-                                box->windowModality()});
+                                box->windowModality(), box->frameGeometry()});
                 box->button(press)->click();
             }
         });
@@ -187,6 +191,16 @@ TEST(Msg, AfterAnEndSignalMessagesGoToTheLogOnly) {
     EXPECT_EQ(visibleBoxes(), 0);
     EXPECT_NE(said.find("Error!: Error write to file: Keymox.ini"), std::string::npos) << said;
     EXPECT_NE(said.find("Error!: from a worker"), std::string::npos) << said;
+
+    // A text of a megabyte makes a line of a few kilobytes, marked where it was cut.
+    SetMsgLogOnly(true);
+    testing::internal::CaptureStderr();
+    MSG(u"CWForm,RXDelay_Value = "_s + QString(1'000'000, u'7'), u"Error!"_s, MB_ICONERROR, true);
+    const std::string line = testing::internal::GetCapturedStderr();
+    SetMsgLogOnly(false);
+    EXPECT_TRUE(line.starts_with("Error!: CWForm,RXDelay_Value = 7777")) << line.substr(0, 80);
+    EXPECT_TRUE(line.ends_with("7\xE2\x80\xA6\n")) << line.substr(line.size() - 20);
+    EXPECT_LT(line.size(), 5000u);
 }
 
 TEST(Msg, LongLinesWrapAtTheLastSpaceBeforeTheWidth) {
@@ -203,6 +217,73 @@ TEST(Msg, LongLinesWrapAtTheLastSpaceBeforeTheWidth) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(WrapMessageText(c.text, 7).toStdString(), c.wrapped.toStdString());
+}
+
+TEST(Msg, LongTextsAreCutToWhatABoxShows) {
+    const QString e = u"…"_s;
+    const struct {
+        QString text, shown;
+    } cases[] = {
+        {u"short"_s, u"short"_s},
+        {u"aaaa bbbb"_s, u"aaaa\nbbbb"_s},           // wrapped at the width, 4
+        {u"abcdefghij"_s, u"abcdefg"_s + e},         // a word cut at 8 characters
+        {u"abcdefgh"_s, u"abcdefgh"_s},              // exactly 8
+        {u"a\nb\nc"_s, u"a\nb\nc"_s},                // exactly 3 lines
+        {u"a\nb\nc\nd"_s, u"a\nb\n"_s + e},          // a fourth line is left out
+        {u"abcdefg\U0001F600x"_s, u"abcdefg"_s + e}, // never half a surrogate pair
+        {QString(1'000'000, u'7'), u"7777777"_s + e},
+        {u"aa "_s.repeated(300'000), u"aa\naa\n"_s + e},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CutMessageText(c.text, 4, 8, 3).toStdString(), c.shown.toStdString());
+}
+
+// A text of any length gives a box that fits the screen, modal or not, at
+// once: its lines and their length are cut, marked with "…".
+TEST(Msg, AHugeTextMakesABoxThatFitsTheScreen) {
+    QStringList manyLines;
+    for (int n = 0; n < 10'000; ++n)
+        manyLines.append(u"line %1"_s.arg(n));
+    // A theme may give the text a font of its own, much larger than the box's.
+    const QString largeText = u"QMessageBox QLabel { font-size: 40px; }"_s;
+    const struct {
+        const char* what;
+        QString text;
+        QString styleSheet;
+    } cases[] = {
+        {"a million digits", u"CWForm,RXDelay_Value = "_s + QString(1'000'000, u'7'), {}},
+        {"ten thousand lines", manyLines.join(u'\n'), {}},
+        {"a megabyte of words", u"word "_s.repeated(200'000), {}},
+        {"ten thousand lines in large letters", manyLines.join(u'\n'), largeText},
+        {"a million digits in large letters", QString(1'000'000, u'7'), largeText},
+    };
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qApp->setStyleSheet(c.styleSheet);
+        const auto start = std::chrono::steady_clock::now();
+        BoxCloser closer(QMessageBox::Ok);
+        EXPECT_EQ(MSG(c.text, u"Error!"_s, MB_ICONERROR, true), IDOK);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        ASSERT_EQ(closer.seen.size(), 1u);
+        EXPECT_TRUE(available.contains(closer.seen[0].geometry))
+            << "box " << closer.seen[0].geometry.width() << "x" << closer.seen[0].geometry.height()
+            << " at " << closer.seen[0].geometry.x() << "," << closer.seen[0].geometry.y()
+            << ", screen " << available.width() << "x" << available.height();
+        EXPECT_TRUE(closer.seen[0].text.endsWith(u"…"_s));
+        EXPECT_LT(closer.seen[0].text.size(), 5000);
+
+        EXPECT_EQ(MSG(c.text, u"Error!"_s, MB_ICONERROR | MB_MODELESS, false), IDOK);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget);
+                box != nullptr && box->isVisible()) {
+                EXPECT_TRUE(available.contains(box->frameGeometry()))
+                    << box->width() << "x" << box->height();
+                box->close();
+            }
+        QApplication::processEvents();
+    }
+    qApp->setStyleSheet({});
 }
 
 // A form that counts how often it is shown.
