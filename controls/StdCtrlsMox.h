@@ -14,7 +14,8 @@
 #include <QString>
 
 // The two spin edits read a number as it was typed. Text stays in the box as
-// typed until the box takes it (Enter, or the focus leaving the box); then a
+// typed until the box takes it (Enter, the focus leaving the box, or
+// interpretText(), which a form calls before it acts on the value); then a
 // number beyond the bounds gives the nearest bound (a sign below the minimum
 // gives the minimum), and text that is no number, or a number finer than the
 // box's decimals, is refused: the box keeps its value. A key that would make

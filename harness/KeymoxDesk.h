@@ -392,6 +392,12 @@ public:
                    top + buttonsMiddle_);
     }
 
+    // Clicks the number of the speed box, the last box before TX: its arrows
+    // lie at its right end, the number left of them.
+    void ClickSpeedBox(Desk& desk) const {
+        desk.Click(left + buttonsLeft_ - 30, top + buttonsMiddle_);
+    }
+
     // Types into the send window and presses TX.
     void TypeAndSend(Desk& desk, const std::string& text) const {
         ClickSendWindow(desk);

@@ -314,6 +314,13 @@ public:
     // The type window tells its send window and speed box when it opens, and
     // nulls when it closes.
     void SetTypeFormControls(TEditMox* TypeTxWindow, TsSpinEdit* TypeSpeedEdit);
+    // Text being typed in the three ratio boxes and the current speed box is
+    // taken as Enter takes it: a number beyond a box's bounds gives the bound,
+    // text that is no number keeps the value, and the box shows what it holds;
+    // a speed so taken is sent and saved by the box's change handler. The
+    // buttons take no focus, so a click never leaves a box: every handler
+    // that keys or sends a speed calls this first.
+    void TakeTypedNumbers();
     // The hint of a macro button: its macro text in the layer held now.
     void DoShowHint(QString& HintStr, bool& CanShow, THintInfo& HintInfo);
     // Speed steps by code: 1002 faster by 5, 1003 slower by 5 (Page Up and

@@ -23,6 +23,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <initializer_list>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -156,6 +157,7 @@ void TCWForm::ButtonESCClick() {
 }
 
 void TCWForm::ButtonTXClick() {
+    TakeTypedNumbers();
     if (!TxOn())
         SetTxOn(true);
 }
@@ -166,6 +168,7 @@ void TCWForm::CheckMacros(QString& InStr) {
 }
 
 void TCWForm::SendText(QString S) {
+    TakeTypedNumbers();
     CheckMacros(S);
     bool TxWanted = false;
     int EndPos = 0;
@@ -286,6 +289,13 @@ void TCWForm::SetTypeFormControls(TEditMox* TypeTxWindow, TsSpinEdit* TypeSpeedE
     FTypeSpeedEdit = TypeSpeedEdit;
 }
 
+void TCWForm::TakeTypedNumbers() {
+    // The ratios first: a speed taken goes out with them.
+    for (QAbstractSpinBox* Box : std::initializer_list<QAbstractSpinBox*>{
+             DashLengthEdit, DashDotDelayEdit, LetterDelayEdit, GetCurrentSpeedEdit()})
+        Box->interpretText();
+}
+
 void TCWForm::DoShowHint(QString& HintStr, bool& CanShow, THintInfo& HintInfo) {
     const auto Found = std::find(MacroButtons.begin(), MacroButtons.end(), HintInfo.HintControl);
     if (Found == MacroButtons.end())
@@ -299,6 +309,8 @@ void TCWForm::DoShowHint(QString& HintStr, bool& CanShow, THintInfo& HintInfo) {
 }
 
 void TCWForm::HotKeys(std::int32_t IdKey) {
+    // A step goes from the speed the box shows.
+    TakeTypedNumbers();
     switch (IdKey) {
     case 1001:
         // Auto CQ: its timer handler and switch do nothing.

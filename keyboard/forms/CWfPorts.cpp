@@ -166,5 +166,6 @@ void TCWForm::TxWindowClick() {
 }
 
 void TCWForm::ButtonTuneClick() {
+    TakeTypedNumbers();
     FTx->ButtonTuneClick();
 }

@@ -43,6 +43,8 @@ void TCWForm::UnregisterHotKeyCtrlK() {
 }
 
 void TCWForm::WMHotKey() {
+    // The type window keys at once, with the main form's ratios.
+    TakeTypedNumbers();
     TCWFormTypeHost Host(*this);
     ShowTypeForm(Host);
 }

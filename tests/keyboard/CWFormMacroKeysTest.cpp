@@ -11,15 +11,22 @@
 #include "controls/StdCtrlsMox.h"
 #include "keyboard/core/FunctionalKeys.h"
 #include "keyboard/forms/MacrosSetupForm.h"
+#include "keyboard/forms/TypeForm.h"
+#include "tests/keyboard/WhenModal.h"
 #include "tests/support/QtSupport.h"
+
+#include "Utils/UtilsForms.h"
 
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <set>
 
@@ -399,6 +406,203 @@ TEST_F(MacroKeysTest, TextGoesIntoTheCurrentSendWindowInThreeWays) {
     TypedSpeed.reset();
     EXPECT_EQ(Form->GetCurrentTxWindow(), Form->TxWindow);
     EXPECT_EQ(Form->GetCurrentSpeedEdit(), Form->SpeedEdit);
+}
+
+// Text typed into a speed or ratio box and not taken yet: no Enter, and the box
+// never left, since the buttons and the keys the form handles take no focus.
+class TypedBoxTest : public MacroKeysTest {
+protected:
+    void SetUp() override {
+        MacroKeysTest::SetUp();
+        Form->TXDelay = 0;
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    }
+
+    QAbstractSpinBox* Box(const char* Name) const {
+        return Form->findChild<QAbstractSpinBox*>(QString::fromUtf8(Name));
+    }
+    static double ValueOf(const QAbstractSpinBox* Box) {
+        if (const auto* Whole = qobject_cast<const QSpinBox*>(Box))
+            return Whole->value();
+        return qobject_cast<const QDoubleSpinBox*>(Box)->value();
+    }
+    // Types Text over what the box shows, the focus in the box.
+    static void TypeInto(QAbstractSpinBox* Box, const char* Text) {
+        Box->setFocus();
+        auto* Line = Box->findChild<QLineEdit*>();
+        Line->selectAll();
+        QTest::keyClicks(Line, QString::fromUtf8(Text));
+    }
+    // The boxes as a first start has them.
+    void ResetBoxes() const {
+        Form->DashLengthEdit->setValue(3.25);
+        Form->DashDotDelayEdit->setValue(1);
+        Form->LetterDelayEdit->setValue(3);
+        Form->SpeedEdit->setValue(100);
+    }
+    // The speed and the three ratios as a command line carries them, with
+    // Name's box at Value and the others as a first start has them.
+    static std::string Fields(int Speed, const std::string& Name, double Value) {
+        const auto Field = [&](const char* Box, double Default, double Scale) {
+            const double V = Name == Box ? Value : Default;
+            return IntToStrZeroFixed(static_cast<int>(std::nearbyint(V * Scale)), 4).toStdString();
+        };
+        return Field("SpeedEdit", Speed, 1) + Field("DashLengthEdit", 3.25, 100) +
+               Field("DashDotDelayEdit", 1, 100) + Field("LetterDelayEdit", 3, 100);
+    }
+    std::size_t Count(const std::string& Prefix) const {
+        const std::vector<std::string> Lines = Commands();
+        return static_cast<std::size_t>(
+            std::count_if(Lines.begin(), Lines.end(),
+                          [&](const std::string& L) { return L.starts_with(Prefix); }));
+    }
+    // The last line that starts with Prefix, and the one before it.
+    std::pair<std::string, std::string> Last(const std::string& Prefix) const {
+        const std::vector<std::string> Lines = Commands();
+        const auto Found = std::find_if(Lines.rbegin(), Lines.rend(), [&](const std::string& L) {
+            return L.starts_with(Prefix);
+        });
+        if (Found == Lines.rend())
+            return {};
+        return {*Found, std::next(Found) != Lines.rend() ? *std::next(Found) : std::string()};
+    }
+
+    // The send thread's synchronized calls are served by the event loop, as in Keymox.
+    const std::unique_ptr<QSocketNotifier> Sync{InstallSynchronizeNotifier(*qApp)};
+};
+
+// What the box shows is what is keyed: TX, a macro key and Tune take the text
+// being typed as Enter does (a number beyond the bounds gives the bound, text
+// that is no number keeps the value), and a speed so taken goes out and is
+// saved as after Enter.
+TEST_F(TypedBoxTest, TextBeingTypedInABoxIsTakenAsEnterTakesItBeforeAnythingIsKeyed) {
+    const struct {
+        const char* Box;
+        const char* Typed;
+        double Taken;
+    } Cases[] = {
+        {"SpeedEdit", "1000", 800},      {"SpeedEdit", "2147483648", 800},
+        {"SpeedEdit", "10", 30},         {"SpeedEdit", "-5", 30},
+        {"SpeedEdit", "abc", 100},       {"DashLengthEdit", "9", 5},
+        {"DashLengthEdit", "abc", 3.25}, {"DashDotDelayEdit", "7", 3},
+        {"DashDotDelayEdit", "-5", 1},   {"LetterDelayEdit", "20", 10},
+        {"LetterDelayEdit", "1", 2},     {"LetterDelayEdit", "x", 3},
+    };
+    Macro(u"F1"_s, u"[TX]"_s);
+    const struct {
+        const char* Name;
+        std::function<void()> Key, Release;
+    } Ways[] = {
+        {"TX", [&] { QTest::mouseClick(Form->ButtonTX, Qt::LeftButton); },
+         [&] { Form->SetTxOn(false); }},
+        {"F1 with [TX]", [&] { Press(Qt::Key_F1); }, [&] { Form->SetTxOn(false); }},
+        {"Tune", [&] { QTest::mouseClick(Form->ButtonTune, Qt::LeftButton); },
+         [&] { QTest::mouseClick(Form->ButtonTune, Qt::LeftButton); }},
+    };
+    for (const auto& W : Ways) {
+        for (const auto& C : Cases) {
+            SCOPED_TRACE(std::string(W.Name) + ": " + C.Box + " \"" + C.Typed + "\"");
+            QAbstractSpinBox* Edit = Box(C.Box);
+            const std::string Name = C.Box;
+            const int Speed = Name == "SpeedEdit" ? static_cast<int>(C.Taken) : 100;
+
+            // Enter takes the same.
+            ResetBoxes();
+            TypeInto(Edit, C.Typed);
+            QTest::keyClick(Edit, Qt::Key_Return);
+            EXPECT_EQ(ValueOf(Edit), C.Taken) << "Enter";
+
+            ResetBoxes();
+            // The speed is back at the start's before anything is typed.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return Last("SETSPEED1#").first == "SETSPEED1#" + Fields(100, "", 0); },
+                10000));
+            TypeInto(Edit, C.Typed);
+            const std::size_t Started = Count("STARTCW1#");
+            W.Key();
+            EXPECT_TRUE(Edit->hasFocus()) << "the box was left";
+            EXPECT_EQ(ValueOf(Edit), C.Taken);
+            EXPECT_EQ(QLocale().toDouble(Edit->text()), C.Taken) << Edit->text().toStdString();
+            if (Speed != 100) {
+                // Sent as Enter sends it, with the ratios, and saved.
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        return Last("SETSPEED1#").first ==
+                               "SETSPEED1#" + Fields(Speed, Name, C.Taken);
+                    },
+                    10000))
+                    << Last("SETSPEED1#").first;
+                EXPECT_EQ(SavedSpeed(), Speed);
+            }
+            if (W.Name != std::string("Tune")) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return Count("STARTCW1#") > Started; }, 10000));
+                const auto [Start, Before] = Last("STARTCW1#");
+                EXPECT_EQ(Start, "STARTCW1#" + Fields(Speed, Name, C.Taken) + "1");
+                if (Speed != 100) {
+                    EXPECT_EQ(Before, "SETSPEED1#" + Fields(Speed, Name, C.Taken));
+                }
+            }
+            W.Release();
+            EXPECT_FALSE(Form->TxOn());
+        }
+    }
+}
+
+// The type window keys with the main form's ratios: one being typed in is
+// taken when Ctrl+K opens the window, and so is a speed being typed.
+TEST_F(TypedBoxTest, TextBeingTypedInTheMainBoxesIsTakenBeforeTheTypeWindowKeys) {
+    CWfUnit.CWIniFile->WriteInteger(u"TypeForm"_s, u"SpeedEdit_Value"_s, 240);
+    const struct {
+        const char* Box;
+        const char* Typed;
+        double Taken;
+        const char* Start;
+        const char* Speed; // the line sent for the main speed box, if any
+    } Cases[] = {
+        {"DashLengthEdit", "9", 5, "STARTCW1#02400500010003001", ""},
+        {"LetterDelayEdit", "abc", 3, "STARTCW1#02400325010003001", ""},
+        {"SpeedEdit", "1000", 800, "STARTCW1#02400325010003001", "SETSPEED1#0800032501000300"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::string(C.Box) + " \"" + C.Typed + "\"");
+        ResetBoxes();
+        QAbstractSpinBox* Edit = Box(C.Box);
+        TypeInto(Edit, C.Typed);
+        const std::size_t Started = Count("STARTCW1#");
+        bool Keyed = false;
+        WhenModal<TTypeForm>([&](TTypeForm& Type) {
+            Keyed = QTest::qWaitFor([&] { return Count("STARTCW1#") > Started; }, 10000);
+            QTest::keyClick(Type.windowHandle(), Qt::Key_Escape);
+        });
+        Form->WMHotKey();
+        ASSERT_TRUE(Keyed);
+        EXPECT_EQ(Last("STARTCW1#").first, C.Start);
+        if (*C.Speed != 0) {
+            EXPECT_EQ(Last("STARTCW1#").second, C.Speed);
+        }
+        EXPECT_EQ(ValueOf(Edit), C.Taken);
+        EXPECT_EQ(QLocale().toDouble(Edit->text()), C.Taken) << Edit->text().toStdString();
+    }
+}
+
+// Page Up and Page Down step from the speed the box shows, a typed one taken first.
+TEST_F(TypedBoxTest, SpeedStepsStartFromTheTypedSpeedTaken) {
+    const struct {
+        const char* Typed;
+        Qt::Key Key;
+        int Speed;
+    } Cases[] = {
+        {"1000", Qt::Key_PageUp, 800}, {"10", Qt::Key_PageDown, 30}, {"250", Qt::Key_PageUp, 255}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Typed);
+        ResetBoxes();
+        TypeInto(Form->SpeedEdit, C.Typed);
+        Press(C.Key);
+        EXPECT_EQ(Speed(), C.Speed);
+        EXPECT_EQ(Form->SpeedEdit->text(), QString::number(C.Speed));
+        EXPECT_EQ(SavedSpeed(), C.Speed);
+    }
 }
 
 } // namespace
