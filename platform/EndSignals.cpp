@@ -20,4 +20,15 @@ UniqueFd BlockEndSignals() {
     return UniqueFd(::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
 }
 
+bool EndSignalPending() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (::sigpending(&pending) != 0)
+        return false;
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+        if (sigismember(&pending, sig) == 1)
+            return true;
+    return false;
+}
+
 } // namespace platform
