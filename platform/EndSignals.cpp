@@ -25,8 +25,9 @@ bool EndSignalPending() {
     sigemptyset(&pending);
     if (::sigpending(&pending) != 0)
         return false;
-    for (const int sig : {SIGTERM, SIGINT, SIGHUP})
-        if (sigismember(&pending, sig) == 1)
+    const sigset_t ends = EndSignalSet();
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sigismember(&ends, sig) == 1 && sigismember(&pending, sig) == 1)
             return true;
     return false;
 }

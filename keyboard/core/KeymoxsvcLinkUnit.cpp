@@ -332,9 +332,10 @@ void TKeymoxsvcLink::KeymoxsvcSetSpeed(int NumberRadio, int DotLength, int DashL
 }
 
 int TKeymoxsvcLink::Keymoxsvc_DuplicateHandle(int H, bool CloseSourceHandle) {
-    // A server that has ended will never take the port: nothing is waited for.
+    // A server that has ended, or none started, will never take the port:
+    // nothing is waited for.
     return FHandOver.DuplicateHandle(H, CloseSourceHandle, FindKeymoxsvcMs,
-                                     [this] { return StartedKeymoxsvcEnded(); });
+                                     [this] { return KeymoxsvcGone(); });
 }
 
 bool TKeymoxsvcLink::Keymoxsvc_CloseDuplicateHandle(int H) {

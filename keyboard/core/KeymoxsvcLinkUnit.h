@@ -115,9 +115,10 @@ public:
     std::uint32_t FindKeymoxsvcMs = KeymoxsvcLink::FindServerMs;
 
     // Hands the descriptor H to the keying server (looking for it up to
-    // FindKeymoxsvcMs, and no longer once the server this link started has
-    // ended or an end signal waits); the number it has there, or -1. With
-    // CloseSourceHandle, H is closed here whether or not the hand-over works.
+    // FindKeymoxsvcMs, and no longer once no server can take it: none was
+    // started, or the one started has ended; nor once an end signal waits);
+    // the number it has there, or -1. With CloseSourceHandle, H is closed
+    // here whether or not the hand-over works.
     int Keymoxsvc_DuplicateHandle(int H, bool CloseSourceHandle);
     // Takes a number handed over back, which closes it in the server; nothing
     // for -1. False when the server did not hold it.
