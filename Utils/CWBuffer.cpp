@@ -4,7 +4,10 @@
 #include <cstring>
 
 CWBuffer::CWBuffer(std::string_view id)
-    : mutex_(mutexName(id)), map_(mapName(id), Size, platform::NamedMapping::Mode::OpenOrCreate) {}
+    : mutex_(mutexName(id)), map_(mapName(id), Size, platform::NamedMapping::Mode::OpenOrCreate),
+      refused_(!mutex_.valid() ? mutexName(id)
+               : !map_.valid() ? mapName(id)
+                               : std::string()) {}
 
 std::string_view CWBuffer::held() const {
     return {map_.data(), ::strnlen(map_.data(), room())};

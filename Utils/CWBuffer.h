@@ -53,6 +53,13 @@ public:
 
     // The mapping is open and mapped (the mutex alone is not enough to use it).
     bool mapped() const { return map_.valid() && mutex_.valid(); }
+    // The name of the buffer's first object that could not be had (a file at
+    // its name in the runtime folder that is not ours, say): the mutex, then
+    // the mapping; empty when the buffer is mapped.
+    const std::string& RefusedObject() const { return refused_; }
+    // The same for the buffer of the channel ID `id`, whose objects are
+    // opened and closed again.
+    static std::string RefusedObjectAt(std::string_view id) { return CWBuffer(id).RefusedObject(); }
 
     // The zero-terminated text at the start of the buffer, never more than the
     // buffer's bytes; nothing when the wait timed out or the buffer is not mapped.
@@ -81,4 +88,5 @@ private:
 
     platform::NamedMutex mutex_;
     platform::NamedMapping map_;
+    std::string refused_;
 };

@@ -6,6 +6,7 @@
 // came this way.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -18,10 +19,14 @@ public:
     explicit KeymoxsvcLink(std::string serverPath) : serverPath_(std::move(serverPath)) {}
 
     // Hands fd to the server: looks for its process and its broker for up to
-    // timeoutMs (a server just started may not have its broker yet). Returns the
-    // descriptor's number inside the server, or -1. With closeSource, fd is
-    // closed here whether or not the hand-over works.
-    int DuplicateHandle(int fd, bool closeSource, std::uint32_t timeoutMs = FindServerMs);
+    // timeoutMs (a server just started may not have its broker yet). The
+    // search gives up at once when giveUp (when given) holds — the server
+    // that was started has ended, so none will come — and when an end signal
+    // waits for the program (nothing reads it while this blocks). Returns
+    // the descriptor's number inside the server, or -1. With closeSource, fd
+    // is closed here whether or not the hand-over works.
+    int DuplicateHandle(int fd, bool closeSource, std::uint32_t timeoutMs = FindServerMs,
+                        const std::function<bool()>& giveUp = {});
 
     // Takes a number handed over by DuplicateHandle back and closes it in the
     // server; nothing for -1. False when the server did not hold it.

@@ -20,4 +20,16 @@ UniqueFd BlockEndSignals() {
     return UniqueFd(::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
 }
 
+bool EndSignalPending() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (::sigpending(&pending) != 0)
+        return false;
+    const sigset_t ends = EndSignalSet();
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sigismember(&ends, sig) == 1 && sigismember(&pending, sig) == 1)
+            return true;
+    return false;
+}
+
 } // namespace platform

@@ -17,4 +17,9 @@ sigset_t EndSignalSet();
 // when none can be made. Call it before any other thread is started.
 UniqueFd BlockEndSignals();
 
+// One of the signals has been sent and waits, blocked, for the program to take
+// it (from its descriptor): a wait that keeps the program from reading that
+// descriptor gives up on it, so that the program ends when asked.
+bool EndSignalPending();
+
 } // namespace platform

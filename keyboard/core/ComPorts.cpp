@@ -75,14 +75,23 @@ void LinesOff(TCWPTTData& CWData, TCWPTTData& PTTData) {
     SetPortLevel(PTTData, false);
 }
 
-void LinesOffWithoutServer(TCWPTTData& CWData, TCWPTTData& PTTData) {
-    if (CWData.Opened && CWData.PortName != PTTData.PortName) {
-        // Opening switches both lines off at once; the explicit call is for
-        // the record of what was switched.
-        const platform::SerialPort Port = platform::SerialPort::open(CWData.PortName);
-        if (Port.valid())
-            platform::SetModemLines(Port.fd(), TIOCM_RTS | TIOCM_DTR, false);
+void CWLineOffWithoutServer(TCWPTTData& CWData, TCWPTTData& PTTData) {
+    if (!CWData.Opened)
+        return;
+    if (CWData.PortName == PTTData.PortName) {
+        if (PTTData.Opened)
+            COMPinOn(PTTData, CWData.ControlPin, false);
+        return;
     }
+    // Opening switches both lines off at once; the explicit call is for the
+    // record of what was switched.
+    const platform::SerialPort Port = platform::SerialPort::open(CWData.PortName);
+    if (Port.valid())
+        platform::SetModemLines(Port.fd(), TIOCM_RTS | TIOCM_DTR, false);
+}
+
+void LinesOffWithoutServer(TCWPTTData& CWData, TCWPTTData& PTTData) {
+    CWLineOffWithoutServer(CWData, PTTData);
     LinesOff(CWData, PTTData);
 }
 

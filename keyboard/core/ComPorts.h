@@ -47,11 +47,16 @@ void SetupComPort(TCWPTTData& CWData, bool CloseSourceHandle, const TPortHandOve
 // own), then PTT.
 void LinesOff(TCWPTTData& CWData, TCWPTTData& PTTData);
 
-// After the keying server has died, when nobody is left to confirm a stop:
-// the CW line off first, then LinesOff. A CW port of its own went with the
-// dead server's descriptor, and a port that keeps its lines as they were
-// when that descriptor closed (a pseudo-terminal, some adapters) would go on
+// When no keying server confirms that the CW line is off (it has died, or
+// hung and been ended): the CW line off without it. Where CW shares the PTT
+// port, on our own descriptor of that port. A CW port of its own went with
+// the server's descriptor, and a port that keeps its lines as they were when
+// that descriptor closed (a pseudo-terminal, some adapters) would go on
 // keying: it is opened again for a moment, which switches its lines off.
+void CWLineOffWithoutServer(TCWPTTData& CWData, TCWPTTData& PTTData);
+
+// After the keying server has died, when nobody is left to confirm a stop:
+// the CW line off first (CWLineOffWithoutServer), then PTT.
 void LinesOffWithoutServer(TCWPTTData& CWData, TCWPTTData& PTTData);
 
 // The lines off (LinesOff: a pseudo-terminal and some adapters keep a line

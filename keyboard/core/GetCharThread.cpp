@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -89,24 +88,33 @@ void TGetCharThread::DoTerminate() {
 
 void TGetCharThread::StopKeying() {
     Stopped = true;
+    // The stop waits StopConfirmMs at most, also for a buffer that a keying
+    // server which hangs may hold.
+    const std::uint64_t Deadline = platform::TickCount() + StopConfirmMs;
     // The server answers the stop with "(R" once its line is off; a reply or a
     // chunk still in the buffer must not pass for that answer.
-    Link.ClearTXBuffer();
+    Link.ClearTXBuffer(MsLeft(Deadline));
     Link.SendCommandToKeymoxsvc(TKeymoxsvcLink::StopCWCommand(1));
-    if (!WaitStopConfirmed() && !Link.KeymoxsvcGone())
-        std::fprintf(stderr,
-                     "Keymox: Keymoxd did not confirm the end of keying within %u ms; PTT goes "
-                     "off regardless.\n",
-                     static_cast<unsigned>(StopConfirmMs));
-    Link.ClearTXBuffer();
+    const bool Confirmed = WaitStopConfirmed(Deadline);
+    // Nobody has switched the CW line off: the main form does it without
+    // the server (ending one that hangs), before anything lets PTT go.
+    if (!Confirmed)
+        Synchronize([this] { CWForm.View().StopNotConfirmed(); });
+    // A server that did not answer is not waited for again.
+    Link.ClearTXBuffer(Confirmed ? CWBuffer::KeyboardWaitMs : 0);
 }
 
-bool TGetCharThread::WaitStopConfirmed() {
-    const std::uint64_t start = platform::TickCount();
+std::uint32_t TGetCharThread::MsLeft(std::uint64_t Deadline) {
+    const std::uint64_t now = platform::TickCount();
+    return now < Deadline ? static_cast<std::uint32_t>(Deadline - now) : 0;
+}
+
+bool TGetCharThread::WaitStopConfirmed(std::uint64_t Deadline) {
     while (!Link.KeymoxsvcGone()) {
-        if (Link.KeymoxsvcReadFromMapFile() == std::optional<std::string>(CWBuffer::ReadyReply))
+        if (Link.KeymoxsvcReadFromMapFile(MsLeft(Deadline)) ==
+            std::optional<std::string>(CWBuffer::ReadyReply))
             return true;
-        if (platform::TickCount() - start >= StopConfirmMs)
+        if (platform::TickCount() >= Deadline)
             return false;
         PreciseSleep(1);
     }

@@ -55,7 +55,8 @@ public:
     std::string StartCommand() const;
 
     // How long the end of a transmission waits for the keying server to
-    // confirm that its line is off, before PTT goes off regardless.
+    // confirm that its line is off; without the confirmation the main form
+    // switches the line off itself (TTxView::StopNotConfirmed) before PTT.
     static constexpr std::uint32_t StopConfirmMs = 1500;
 
 protected:
@@ -71,12 +72,14 @@ private:
     void SendLoop();
     // Tune: waits, sending nothing, until TX goes off or a pause ends it.
     void HoldCarrier();
-    // The stop command, the keying server's confirmation waited for, and the
-    // buffer emptied.
+    // The stop command, the keying server's confirmation waited for (the
+    // line switched off without it when none came), and the buffer emptied.
     void StopKeying();
-    // Polls for the confirmation "(R"; false when none came within
-    // StopConfirmMs or no keying server is left to give one.
-    bool WaitStopConfirmed();
+    // Polls for the confirmation "(R"; false when none came by Deadline (on
+    // the tick count) or no keying server is left to give one.
+    bool WaitStopConfirmed(std::uint64_t Deadline);
+    // Milliseconds from now to Deadline, 0 once it has passed.
+    static std::uint32_t MsLeft(std::uint64_t Deadline);
     // Writes a chunk into the buffer, again and again while the access is
     // skipped; false when the thread was terminated first.
     bool WriteChunk(const std::string& Chunk);

@@ -8,11 +8,17 @@
 #include "platform/Codec1251.h"
 #include "platform/MessageBox.h"
 #include "platform/RuntimeDir.h"
+#include "platform/Thread.h"
 #include "platform/Wait.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <exception>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -21,6 +27,29 @@ constexpr unsigned kErrorFlags = platform::MB_ICONERROR;
 
 std::string fullPath(const std::string& folder, const std::string& fileName) {
     return folder + fileName;
+}
+
+// How long one wait for the buffer lasts at most when a thread of ours waits.
+constexpr std::uint32_t kBufferSliceMs = 50;
+
+// Runs Access (a buffer access that waits at most the milliseconds it is
+// given) so that it waits TimeoutMs in all. A thread of ours waits in short
+// slices and gives up once it is asked to end: a send thread that is being
+// stopped must not wait on a keying server that hangs while it holds the
+// buffer. A false Result (nothing read, nothing written) means skipped.
+template <class Result, class Access> Result WaitForBuffer(std::uint32_t TimeoutMs, Access Try) {
+    const platform::TThread* Caller = platform::TThread::Current();
+    if (Caller == nullptr)
+        return Try(TimeoutMs);
+    const std::uint64_t Start = platform::TickCount();
+    for (;;) {
+        const std::uint64_t Spent = platform::TickCount() - Start;
+        const std::uint32_t Left =
+            Spent < TimeoutMs ? TimeoutMs - static_cast<std::uint32_t>(Spent) : 0;
+        Result Got = Try(std::min(Left, kBufferSliceMs));
+        if (Got || Left <= kBufferSliceMs || Caller->Terminated())
+            return Got;
+    }
 }
 
 // One of the program's own objects is taken by a file that is not ours (a
@@ -49,6 +78,9 @@ std::unique_ptr<platform::NamedMutex> TKeymoxsvcLink::ClaimKeymoxsvc(const std::
     // run deaf to its keying server.
     if (const std::string refused = TIPCServerMox::RefusedObjectAt(id); !refused.empty())
         throw std::runtime_error(refusedMessage("The command channel", refused));
+    // Nor would it key anything without its character buffer, however TX looks.
+    if (const std::string refused = CWBuffer::RefusedObjectAt(id); !refused.empty())
+        throw std::runtime_error(refusedMessage("The character buffer", refused));
     return claim;
 }
 
@@ -69,6 +101,8 @@ bool TKeymoxsvcLink::ConnectToExternalProgram(const std::string& FileName, const
         {
             const std::lock_guard lock(FLock);
             FProcess = platform::PidFd();
+            FStartedEnded = false;
+            FNotAnswering = false;
         }
         // Its standard output and error go to its log in the runtime folder.
         const std::uint32_t pid = RunKeyingServer(FPath, Param);
@@ -76,21 +110,21 @@ bool TKeymoxsvcLink::ConnectToExternalProgram(const std::string& FileName, const
             platform::MessageBox("Unable to run " + FPath, "Error!", kErrorFlags);
             return false;
         }
-        // Watched from now on, so that an end nobody asked for is noticed.
+        // Watched from now on, so that an end nobody asked for is noticed. A
+        // server that ends at once may have ended, or even gone, before it
+        // could be looked at: its end counts all the same.
         platform::PidFd process(static_cast<pid_t>(pid));
-        if (process.valid() && ProcessRunsExe(static_cast<pid_t>(pid), FPath, true)) {
+        const bool ended = process.valid() ? process.ended() : process.error() == ESRCH;
+        if (ended || (process.valid() && ProcessRunsExe(static_cast<pid_t>(pid), FPath, true))) {
             const std::lock_guard lock(FLock);
+            FStartedEnded = !process.valid();
             FProcess = std::move(process);
         }
     }
     auto server = TIPCServerMox::Create(FID);
     if (!server->Usable()) {
         // Keymoxd would have nobody to talk to: it is ended, and no end is kept.
-        FQuitSent = true;
-        if (FProcess.valid() && !FProcess.ended()) {
-            int error = 0; // a server that has gone meanwhile needs no signal
-            FProcess.sendSignal(SIGTERM, error);
-        }
+        EndRefusedKeymoxsvc();
         platform::MessageBox(refusedMessage("The command channel", server->RefusedObject()),
                              "Error!", kErrorFlags);
         return false;
@@ -100,12 +134,25 @@ bool TKeymoxsvcLink::ConnectToExternalProgram(const std::string& FileName, const
     return true;
 }
 
+void TKeymoxsvcLink::EndRefusedKeymoxsvc() {
+    FQuitSent = true;
+    if (FProcess.valid() && !FProcess.ended()) {
+        int error = 0; // a server that has gone meanwhile needs no signal
+        FProcess.sendSignal(SIGTERM, error);
+    }
+}
+
 void TKeymoxsvcLink::LoadKeymoxsvc(bool DebugMode) {
     ConnectToExternalProgram(KeymoxsvcFileName, "", DebugMode);
     auto buffer = std::make_shared<CWBuffer>(FID);
     if (!buffer->mapped()) {
-        platform::MessageBox("Can not open FileMapping!", "Error!", platform::MB_OK);
-        platform::MessageBox("Can not connest FileMapping!", "Error!", platform::MB_OK);
+        // Without its buffer Keymoxd would key nothing while TX raised PTT:
+        // as without its channel, it is ended and no end is kept.
+        EndRefusedKeymoxsvc();
+        Release();
+        platform::MessageBox(refusedMessage("The character buffer", buffer->RefusedObject()),
+                             "Error!", kErrorFlags);
+        return;
     }
     const std::lock_guard lock(FLock);
     FBuffer = std::move(buffer);
@@ -144,6 +191,58 @@ std::string TKeymoxsvcLink::KeymoxsvcLogPath() const {
     }
 }
 
+std::string TKeymoxsvcLink::KeymoxsvcLastWords() const {
+    constexpr off_t Tail = 4096;
+    constexpr std::size_t Longest = 300;
+    const std::string Log = KeymoxsvcLogPath();
+    if (Log.empty())
+        return {};
+    // Read as the log is made: our own regular file, never through a link.
+    const platform::UniqueFd Fd(
+        ::open(Log.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat St {};
+    if (!Fd || ::fstat(Fd.get(), &St) != 0 || !S_ISREG(St.st_mode) || St.st_uid != ::getuid())
+        return {};
+    const off_t From = St.st_size > Tail ? St.st_size - Tail : 0;
+    std::string Text(static_cast<std::size_t>(St.st_size - From), '\0');
+    const ssize_t Read = ::pread(Fd.get(), Text.data(), Text.size(), From);
+    Text.resize(Read > 0 ? static_cast<std::size_t>(Read) : 0);
+    const auto Blank = [](char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; };
+    while (!Text.empty() && Blank(Text.back()))
+        Text.pop_back();
+    std::string Line = Text.substr(Text.find_last_of('\n') + 1);
+    while (!Line.empty() && Blank(Line.front()))
+        Line.erase(0, 1);
+    if (Line.size() > Longest) {
+        Line.resize(Longest);
+        // Not in the middle of a UTF-8 sequence.
+        while (!Line.empty() && (static_cast<unsigned char>(Line.back()) & 0xC0) == 0x80)
+            Line.pop_back();
+        if (!Line.empty() && (static_cast<unsigned char>(Line.back()) & 0x80) != 0)
+            Line.pop_back();
+        Line += "…";
+    }
+    return Line;
+}
+
+bool TKeymoxsvcLink::EndNotAnswering(std::uint32_t WaitMs) {
+    if (!FProcess.valid() || FProcess.ended())
+        return true;
+    {
+        const std::lock_guard lock(FLock);
+        FNotAnswering = true;
+    }
+    int error = 0;
+    if (!FProcess.sendSignal(SIGKILL, error))
+        return FProcess.ended();
+    return FProcess.waitEnded(static_cast<int>(WaitMs));
+}
+
+bool TKeymoxsvcLink::KeymoxsvcEndedNotAnswering() const {
+    const std::lock_guard lock(FLock);
+    return FNotAnswering;
+}
+
 void TKeymoxsvcLink::Release() {
     std::shared_ptr<TIPCServerMox> server;
     std::shared_ptr<CWBuffer> buffer;
@@ -169,11 +268,16 @@ bool TKeymoxsvcLink::BufferMapped() const {
 
 bool TKeymoxsvcLink::KeymoxsvcGone() {
     const std::lock_guard lock(FLock);
-    return !FIPCServer || (FProcess.valid() && FProcess.ended());
+    return !FIPCServer || FNotAnswering || FStartedEnded || (FProcess.valid() && FProcess.ended());
+}
+
+bool TKeymoxsvcLink::StartedKeymoxsvcEnded() const {
+    const std::lock_guard lock(FLock);
+    return FStartedEnded || (FProcess.valid() && FProcess.ended());
 }
 
 bool TKeymoxsvcLink::KeymoxsvcEndedUnasked() const {
-    return FProcess.valid() && !FQuitSent && FProcess.ended();
+    return !FQuitSent && StartedKeymoxsvcEnded();
 }
 
 void TKeymoxsvcLink::SendCommandToKeymoxsvc(const std::string& command) {
@@ -182,6 +286,10 @@ void TKeymoxsvcLink::SendCommandToKeymoxsvc(const std::string& command) {
 }
 
 std::optional<std::string> TKeymoxsvcLink::KeymoxsvcReadFromMapFile() {
+    return KeymoxsvcReadFromMapFile(BufferWaitMs);
+}
+
+std::optional<std::string> TKeymoxsvcLink::KeymoxsvcReadFromMapFile(std::uint32_t TimeoutMs) {
     std::shared_ptr<CWBuffer> buffer;
     {
         const std::lock_guard lock(FLock);
@@ -189,10 +297,15 @@ std::optional<std::string> TKeymoxsvcLink::KeymoxsvcReadFromMapFile() {
     }
     if (!buffer || !buffer->mapped())
         return std::string();
-    return buffer->read(BufferWaitMs);
+    return WaitForBuffer<std::optional<std::string>>(
+        TimeoutMs, [&](std::uint32_t Ms) { return buffer->read(Ms); });
 }
 
 bool TKeymoxsvcLink::KeymoxsvcWriteToMapFile(std::string_view text) {
+    return WriteToMapFile(text, BufferWaitMs);
+}
+
+bool TKeymoxsvcLink::WriteToMapFile(std::string_view text, std::uint32_t TimeoutMs) {
     std::shared_ptr<CWBuffer> buffer;
     {
         const std::lock_guard lock(FLock);
@@ -200,11 +313,16 @@ bool TKeymoxsvcLink::KeymoxsvcWriteToMapFile(std::string_view text) {
     }
     if (!buffer || !buffer->mapped())
         return false;
-    return buffer->write(text, BufferWaitMs);
+    return WaitForBuffer<bool>(TimeoutMs,
+                               [&](std::uint32_t Ms) { return buffer->write(text, Ms); });
 }
 
 bool TKeymoxsvcLink::ClearTXBuffer() {
-    return KeymoxsvcWriteToMapFile({});
+    return ClearTXBuffer(BufferWaitMs);
+}
+
+bool TKeymoxsvcLink::ClearTXBuffer(std::uint32_t TimeoutMs) {
+    return WriteToMapFile({}, TimeoutMs);
 }
 
 void TKeymoxsvcLink::KeymoxsvcSetSpeed(int NumberRadio, int DotLength, int DashLength,
@@ -214,7 +332,10 @@ void TKeymoxsvcLink::KeymoxsvcSetSpeed(int NumberRadio, int DotLength, int DashL
 }
 
 int TKeymoxsvcLink::Keymoxsvc_DuplicateHandle(int H, bool CloseSourceHandle) {
-    return FHandOver.DuplicateHandle(H, CloseSourceHandle, FindKeymoxsvcMs);
+    // A server that has ended, or none started, will never take the port:
+    // nothing is waited for.
+    return FHandOver.DuplicateHandle(H, CloseSourceHandle, FindKeymoxsvcMs,
+                                     [this] { return KeymoxsvcGone(); });
 }
 
 bool TKeymoxsvcLink::Keymoxsvc_CloseDuplicateHandle(int H) {

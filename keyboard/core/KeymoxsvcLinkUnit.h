@@ -46,9 +46,9 @@ public:
     // Claims the keying server of Folder for this process: nothing when another
     // keyboard program already runs with that server (it must be left alone).
     // The claim lasts as long as the returned object. Throws std::runtime_error
-    // with a message for the operator when the claim's lock or an object of the
-    // channel's server end is taken by a file that is not ours, or when the
-    // runtime folder is unsafe.
+    // with a message for the operator when the claim's lock, an object of the
+    // channel's server end or one of the character buffer is taken by a file
+    // that is not ours, or when the runtime folder is unsafe.
     static std::unique_ptr<platform::NamedMutex> ClaimKeymoxsvc(const std::string& Folder);
 
     // FileName (a name in the link's folder): the channel ID is derived from
@@ -61,7 +61,9 @@ public:
     bool ConnectToExternalProgram(const std::string& FileName, const std::string& Param,
                                   bool DebugMode);
     // Starts Keymoxd (ConnectToExternalProgram) and opens or creates the
-    // character buffer; a buffer that cannot be had is reported.
+    // character buffer. A buffer that cannot be had (an object of it taken by
+    // a file that is not ours) is reported naming the object; the server just
+    // started is then ended and no channel end is kept, as for the channel.
     void LoadKeymoxsvc(bool DebugMode = false);
     // "QUIT" to the keying server, then the channel end and the buffer released.
     void DeinitKeymoxsvc();
@@ -77,12 +79,30 @@ public:
     // Where the keying server's standard output and error go; empty when the
     // runtime folder cannot be used.
     std::string KeymoxsvcLogPath() const;
+    // The last line the keying server wrote to its log (why it ended, as a
+    // rule), cut to a length a message can show; empty when there is none.
+    std::string KeymoxsvcLastWords() const;
+
+    // How long a keying server that was sent SIGKILL is waited for.
+    static constexpr std::uint32_t EndWaitMs = 500;
+    // The keying server did not confirm a stop: the one this link started is
+    // ended (SIGKILL through its pidfd: it is our own child) and waited for up
+    // to WaitMs, so that the descriptors it held are closed. From then on it
+    // counts as gone, and its end as one nobody asked for (it is started
+    // anew as after a death). True once it has ended, or when it had ended
+    // already or none was started; false when it lives on (a process stuck
+    // in the kernel does not end even on SIGKILL).
+    bool EndNotAnswering(std::uint32_t WaitMs = EndWaitMs);
+    // The server started last was ended by EndNotAnswering.
+    bool KeymoxsvcEndedNotAnswering() const;
 
     // --- What the send thread uses (TSendLink) --------------------------------
     void SendCommandToKeymoxsvc(const std::string& command) override;
     std::optional<std::string> KeymoxsvcReadFromMapFile() override;
     bool KeymoxsvcWriteToMapFile(std::string_view text) override;
     bool ClearTXBuffer() override;
+    std::optional<std::string> KeymoxsvcReadFromMapFile(std::uint32_t TimeoutMs) override;
+    bool ClearTXBuffer(std::uint32_t TimeoutMs) override;
     bool KeymoxsvcGone() override;
 
     // "SETSPEED<radio>#" with the speed and the three ratios (×100).
@@ -95,9 +115,10 @@ public:
     std::uint32_t FindKeymoxsvcMs = KeymoxsvcLink::FindServerMs;
 
     // Hands the descriptor H to the keying server (looking for it up to
-    // FindKeymoxsvcMs);
-    // the number it has there, or -1. With CloseSourceHandle, H is closed here
-    // whether or not the hand-over works.
+    // FindKeymoxsvcMs, and no longer once no server can take it: none was
+    // started, or the one started has ended; nor once an end signal waits);
+    // the number it has there, or -1. With CloseSourceHandle, H is closed
+    // here whether or not the hand-over works.
     int Keymoxsvc_DuplicateHandle(int H, bool CloseSourceHandle);
     // Takes a number handed over back, which closes it in the server; nothing
     // for -1. False when the server did not hold it.
@@ -131,14 +152,21 @@ public:
     bool BufferMapped() const;
 
     // The keying server this link started: a pidfd that becomes readable when
-    // it ends (-1 when the link started none), and whether it ended without
-    // having been told "QUIT".
+    // it ends (-1 when the link watches none: it started none, or the one it
+    // started had ended and gone before it could be watched), whether it has
+    // ended, and whether it ended without having been told "QUIT".
     int KeymoxsvcProcessFd() const { return FProcess.valid() ? FProcess.fd() : -1; }
+    bool StartedKeymoxsvcEnded() const;
     bool KeymoxsvcEndedUnasked() const;
 
 private:
     // Drops the channel end and the buffer.
     void Release();
+    // Puts text into the buffer, waiting at most TimeoutMs for it.
+    bool WriteToMapFile(std::string_view text, std::uint32_t TimeoutMs);
+    // Asks the server just started to end (SIGTERM) when it is refused its
+    // channel or buffer; its end is then not one to start it anew for.
+    void EndRefusedKeymoxsvc();
 
     std::string FFolder;
     std::string FPath;
@@ -152,6 +180,10 @@ private:
     // main thread replaces while the send thread may use them.
     mutable std::mutex FLock;
     platform::PidFd FProcess;
+    // The server started last had ended before it could be watched.
+    bool FStartedEnded = false;
+    // The server started last was ended for not confirming a stop.
+    bool FNotAnswering = false;
     std::shared_ptr<TIPCServerMox> FIPCServer;
     std::shared_ptr<CWBuffer> FBuffer;
 };

@@ -38,7 +38,8 @@ void TTxState::SetTxOn(bool Value) {
         FLink.SendCommandToKeymoxsvc(TKeymoxsvcLink::CWOffCommand(1));
     }
     // The CW line first: the thread ends once the keying server has confirmed
-    // that its line is off (or cannot answer). Its end runs inside this wait
+    // that its line is off, or, when it cannot, once the view has switched the
+    // line off without it (StopNotConfirmed). Its end runs inside this wait
     // and switches TX off once more after the RX delay; it then finds no
     // thread here.
     if (FGetCharThread)

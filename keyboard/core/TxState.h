@@ -42,7 +42,8 @@ public:
     // when none runs, the TX button shows TX; nothing at all without a keying
     // server (none started, or the last one ended). Off: Tune's carrier off, the
     // send thread ended (its synchronized calls are served meanwhile; it ends
-    // once the keying server has confirmed that the CW line is off), only then
+    // once the keying server has confirmed that the CW line is off, or once
+    // the view has switched the line off without a confirmation), only then
     // PTT off, the Tune button released, the TX button shows RX, the after-RX
     // actions unless the type window runs them. Each runs whole every time,
     // also when TX is already in that state.

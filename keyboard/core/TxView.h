@@ -54,4 +54,9 @@ public:
     // The Tune button's Down.
     virtual bool TuneDown() = 0;
     virtual void SetTuneDown(bool Down) = 0;
+    // The keying server did not confirm the end of keying (it hangs, or it
+    // has gone): nobody has switched the CW line off. A server that hangs is
+    // ended, and the line is switched off without it, before PTT goes off
+    // (the TX state lets PTT go only after this).
+    virtual void StopNotConfirmed() = 0;
 };

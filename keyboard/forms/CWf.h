@@ -220,12 +220,24 @@ public:
     TKeymoxsvcLink& Keymoxsvc() const { return *CWfUnit.Keymoxsvc; }
 
 private:
-    // Watches the keying server's process while the link holds one.
+    // Watches the keying server's process while the link holds one (one that
+    // ended before it could be watched is taken for ended at once).
     void WatchKeymoxsvc();
     // The keying server ended without being told to: lines off, the operator
     // told, and a new server started with the keying port handed over again.
     void KeymoxsvcEnded();
+    // The keying server did not confirm the end of keying: one that hangs is
+    // ended (its end is then handled as any other), and the CW line is
+    // switched off without it. Before PTT goes off.
+    void KeymoxsvcNotConfirmed();
+    // What became of the keying port after a new server was started, as the
+    // end of a sentence about that start.
+    std::string KeyingPortSaid() const;
+    // A box about the keying server's ends that leaves the window usable; it
+    // takes the place of the last one still shown.
+    void ShowKeymoxsvcMessage(const std::string& Text);
     std::unique_ptr<QSocketNotifier> FKeymoxsvcWatch;
+    QPointer<QWidget> FKeymoxsvcBox;
 
 public:
     // =========================================================================

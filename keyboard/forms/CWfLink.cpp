@@ -4,10 +4,14 @@
 #include "keyboard/forms/CWf.h"
 
 #include "keyboard/core/ComPorts.h"
+#include "keyboard/core/GetCharThread.h"
 #include "platform/MessageBox.h"
 #include "platform/ModulePath.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QSocketNotifier>
+#include <QTimer>
 
 void TCWForm::LoadKeymoxsvc() {
     if (!CWfUnit.Keymoxsvc) {
@@ -57,8 +61,13 @@ void TCWForm::Keymoxsvc_CloseDuplicateHandle(int H) {
 void TCWForm::WatchKeymoxsvc() {
     FKeymoxsvcWatch.reset();
     const int Fd = Keymoxsvc().KeymoxsvcProcessFd();
-    if (Fd < 0)
+    if (Fd < 0) {
+        // Gone before it could be watched: its end is handled as any other,
+        // from the event loop.
+        if (Keymoxsvc().KeymoxsvcEndedUnasked())
+            QTimer::singleShot(0, this, [this] { KeymoxsvcEnded(); });
         return;
+    }
     FKeymoxsvcWatch = std::make_unique<QSocketNotifier>(Fd, QSocketNotifier::Read);
     connect(FKeymoxsvcWatch.get(), &QSocketNotifier::activated, this, [this] { KeymoxsvcEnded(); });
 }
@@ -66,8 +75,12 @@ void TCWForm::WatchKeymoxsvc() {
 void TCWForm::KeymoxsvcEnded() {
     // Told once per end: the notifier would fire again and again.
     FKeymoxsvcWatch.reset();
-    if (!Keymoxsvc().KeymoxsvcEndedUnasked())
+    if (FDestroyed || !CWfUnit.Keymoxsvc)
         return;
+    TKeymoxsvcLink& Link = Keymoxsvc();
+    if (!Link.KeymoxsvcEndedUnasked())
+        return;
+    const bool NotAnswering = Link.KeymoxsvcEndedNotAnswering();
     // Nobody is left to confirm a stop: the CW line and then PTT go off at
     // once, then TX (the send thread ends without waiting for an answer).
     LinesOffWithoutServer(FCWData, FPTTData);
@@ -75,26 +88,63 @@ void TCWForm::KeymoxsvcEnded() {
     // The CW port's number belonged to the ended server; a new one gets the
     // port afresh.
     FCWData.PortHandle = -1;
-    // The operator is told without a modal box: the window stays usable, and
-    // nothing waits for a click.
-    constexpr unsigned Flags = platform::MB_ICONERROR | platform::MB_MODELESS;
-    if (!Keymoxsvc().RestartKeymoxsvc()) {
-        const std::string Log = Keymoxsvc().KeymoxsvcLogPath();
-        platform::MessageBox("Keymoxd cannot be kept running: it ended " +
-                                 std::to_string(TKeymoxsvcLink::MaxRestarts + 1) +
-                                 " times within " +
-                                 std::to_string(TKeymoxsvcLink::RestartWindowMs / 1000) +
-                                 " seconds. TX stays off; nothing is keyed until Keymox is "
-                                 "started again." +
-                                 (Log.empty() ? std::string() : "\nIts log: " + Log),
-                             "Error!", Flags);
+    if (!Link.RestartKeymoxsvc()) {
+        const std::string Said = Link.KeymoxsvcLastWords();
+        const std::string Log = Link.KeymoxsvcLogPath();
+        ShowKeymoxsvcMessage(
+            "Keymoxd cannot be kept running: it ended " +
+            std::to_string(TKeymoxsvcLink::MaxRestarts + 1) + " times within " +
+            std::to_string(TKeymoxsvcLink::RestartWindowMs / 1000) +
+            " seconds. TX stays off; nothing is keyed until Keymox is started again." +
+            (Said.empty() ? std::string() : "\nKeymoxd said: " + Said) +
+            (Log.empty() ? std::string() : "\nIts log: " + Log));
         return;
     }
     WatchKeymoxsvc();
     OpenCOMPorts();
+    // A new server that could not be started, or was refused its channel or
+    // buffer, has been reported as such.
+    if (!Link.KeymoxsvcIPCServer())
+        return;
     if (FShown)
         SpeedEditChange();
-    platform::MessageBox("Keymoxd has ended unexpectedly: nothing is keyed. A new Keymoxd has been "
-                         "started and the keying port handed over again.",
-                         "Error!", Flags);
+    ShowKeymoxsvcMessage(
+        std::string(NotAnswering
+                        ? "Keymoxd stopped answering: it did not confirm the end of keying "
+                          "within " +
+                              std::to_string(TGetCharThread::StopConfirmMs) +
+                              " ms, so Keymox ended it and switched the CW line off itself."
+                        : "Keymoxd has ended unexpectedly: nothing is keyed.") +
+        " A new Keymoxd has been started" + KeyingPortSaid());
+}
+
+void TCWForm::KeymoxsvcNotConfirmed() {
+    if (!Keymoxsvc().EndNotAnswering())
+        ShowKeymoxsvcMessage(
+            "Keymoxd stopped answering and could not be ended (a process stuck in the kernel, as "
+            "on a failing USB adapter, does not end even then). Keymox has switched PTT off, but "
+            "the CW line may still be keyed: switch the radio or its adapter off. A new Keymoxd "
+            "is started once that one has ended.");
+    CWLineOffWithoutServer(FCWData, FPTTData);
+}
+
+std::string TCWForm::KeyingPortSaid() const {
+    if (FCWData.PortName.empty())
+        return "; no CW port is set up, so no keying port was handed over.";
+    if (!FCWData.Opened)
+        return ", but the CW port " + FCWData.PortName + " could not be opened: nothing is keyed.";
+    if (FCWData.PortHandle == -1)
+        return ", but the keying port could not be handed over to it: nothing is keyed.";
+    return " and the keying port handed over to it.";
+}
+
+void TCWForm::ShowKeymoxsvcMessage(const std::string& Text) {
+    if (FKeymoxsvcBox)
+        FKeymoxsvcBox->close();
+    // The box is a new window of the program once the call returns.
+    const QWidgetList Before = QApplication::topLevelWidgets();
+    platform::MessageBox(Text, "Error!", platform::MB_ICONERROR | platform::MB_MODELESS);
+    for (QWidget* Widget : QApplication::topLevelWidgets())
+        if (!Before.contains(Widget) && qobject_cast<QMessageBox*>(Widget) != nullptr)
+            FKeymoxsvcBox = Widget;
 }

@@ -60,6 +60,7 @@ public:
     void ShowPause(bool Down) override { F.ButtonCQ->SetDown(Down); }
     bool TuneDown() override { return F.ButtonTune->Down(); }
     void SetTuneDown(bool Down) override { F.ButtonTune->SetDown(Down); }
+    void StopNotConfirmed() override { F.KeymoxsvcNotConfirmed(); }
 
     // --- TSendLink: the form's link, whichever keying server runs -----------
     void SendCommandToKeymoxsvc(const std::string& Command) override {
@@ -72,6 +73,12 @@ public:
         return F.KeymoxsvcWriteToMapFile(S);
     }
     bool ClearTXBuffer() override { return F.ClearTXBuffer(); }
+    std::optional<std::string> KeymoxsvcReadFromMapFile(std::uint32_t TimeoutMs) override {
+        return F.Keymoxsvc().KeymoxsvcReadFromMapFile(TimeoutMs);
+    }
+    bool ClearTXBuffer(std::uint32_t TimeoutMs) override {
+        return F.Keymoxsvc().ClearTXBuffer(TimeoutMs);
+    }
     bool KeymoxsvcGone() override { return F.Keymoxsvc().KeymoxsvcGone(); }
 
 private:

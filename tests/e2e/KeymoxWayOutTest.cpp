@@ -2,9 +2,11 @@
 // the real programs: their ports on pseudo-terminals and every modem-line
 // call of Keymox and Keymoxd recorded on one clock. Esc (the key and the
 // button) at moments inside and between elements, the window closed and
-// SIGTERM in the middle of an element, Setup's OK during a transmission, and
-// Keymox killed while tuning with CW and PTT on one port. Each way ends with
-// the CW line switched off explicitly, and only then PTT off.
+// SIGTERM in the middle of an element, Setup's OK during a transmission,
+// Keymox killed while tuning with CW and PTT on one port, and Keymoxd killed
+// or stopped (hanging) in the middle. Each way ends with the CW line switched
+// off explicitly (by Keymox itself where Keymoxd cannot), and only then PTT
+// off.
 
 #include <gtest/gtest.h>
 
@@ -288,6 +290,76 @@ TEST_F(KeymoxWayOut, KeymoxdKilledWhileTuningHasTheCWLineSwitchedOffBeforePtt) {
             return r.pid != run->pid && r.pid != server;
         });
     })) << "no new Keymoxd set up its port";
+    desk.Close(window.window);
+    EXPECT_EQ(run->copy.WaitExit(run->pid), 0) << run->copy.Errors(0);
+    std::vector<IoctlRecord> records = run->Records();
+    std::erase_if(records, [&](const IoctlRecord& r) { return r.pid == server; });
+    ExpectAllLinesOff(records);
+}
+
+// Keymoxd stopped in the middle of a dash (the way a process hangs on a
+// failing USB adapter), then Esc: nobody confirms the stop, and the stopped
+// Keymoxd would hold the CW line on for as long as it stays stuck. Keymox
+// ends it, switches the CW line off itself (its port opened again for a
+// moment) and only then PTT, and a new Keymoxd keys the next text.
+TEST_F(KeymoxWayOut, KeymoxdStoppedDuringADashIsEndedAndTheCWLineSwitchedOffBeforePtt) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    window.TypeAndSend(desk, "MMMMMMMM [RX]");
+    const std::int64_t began = WaitForElement(2);
+    ASSERT_NE(began, 0) << "keying did not start";
+    SleepUntil(began + 100'000'000);
+    ASSERT_EQ(::kill(server, SIGSTOP), 0);
+    const std::int64_t stoppedAt = Now();
+    const bool inside = OnAt(LevelChanges(Cw()), stoppedAt);
+    desk.Chord({XK_Escape});
+    const std::int64_t escAt = Now();
+    ASSERT_TRUE(serverEnd->waitEnded(static_cast<int>(kPatienceMs)))
+        << "the stopped Keymoxd lives on";
+
+    // PTT on its own port (the CW port opened again switches its DTR too).
+    const int pttFd = [&] {
+        for (const IoctlRecord& r : run->Records())
+            if (r.pid == run->pid && r.request == "TIOCMBIS" && (r.bits & TIOCM_DTR) != 0)
+                return r.fd;
+        return -1;
+    }();
+    ASSERT_NE(pttFd, -1);
+    const auto pttChanges = [&] {
+        return LevelChanges(keymox_test::LineSwitches(run->Records(), TIOCM_DTR, run->pid, pttFd));
+    };
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return pttChanges().size() == 2; }))
+        << "PTT stayed on";
+    const std::int64_t pttOff = pttChanges().back().ns;
+    std::optional<std::int64_t> cwOff;
+    for (const IoctlRecord& r : run->Records())
+        if (r.pid == run->pid && r.fd != pttFd && r.ns > escAt && r.request == "TIOCMBIC" &&
+            (r.bits & TIOCM_RTS) != 0 && !cwOff)
+            cwOff = r.ns;
+    ASSERT_TRUE(cwOff) << "nobody switched the CW line off";
+    EXPECT_LT(*cwOff, pttOff) << "PTT off before the CW line";
+    if (inside) {
+        EXPECT_TRUE(Cw().back().on) << "the stopped Keymoxd's line was on until Keymox's off";
+    }
+    std::printf("Keymoxd stopped %s a dash, Esc: Keymox switched the CW line off %.1f ms after "
+                "Esc, PTT off %.1f ms after that\n",
+                inside ? "inside" : "after", (*cwOff - escAt) / 1e6, (pttOff - *cwOff) / 1e6);
+
+    // A new Keymoxd takes the port over and keys the next text.
+    pid_t next = 0;
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] {
+        for (const IoctlRecord& r : run->Records())
+            if (r.pid != run->pid && r.pid != server)
+                next = r.pid;
+        return next != 0;
+    })) << "no new Keymoxd set up its port";
+    for (const Window box : desk.WindowsTitled(run->pid, "Error!"))
+        desk.Close(box);
+    desk.Focus(window.window);
+    window.TypeAndSend(desk, "E[RX]");
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return pttChanges().size() == 4; }))
+        << "no transmission after the new Keymoxd came";
+    EXPECT_EQ(OnEdges(run->SwitchesBy(next, TIOCM_RTS), 0, Now()), 1u)
+        << "E keyed by the new Keymoxd";
     desk.Close(window.window);
     EXPECT_EQ(run->copy.WaitExit(run->pid), 0) << run->copy.Errors(0);
     std::vector<IoctlRecord> records = run->Records();

@@ -5,19 +5,26 @@
 #include "keyboard/glue/CloseOnSignals.h"
 
 #include "controls/ColorButtonMox.h"
+#include "controls/EditMox.h"
 #include "controls/StdCtrlsMox.h"
 
 #include "Utils/InterProcessCommunicationUnit.h"
 #include "Utils/UtilsForms.h"
 #include "Utils/Utils_Handle.h"
+#include "harness/PseudoTerminal.h"
+#include "keyboard/core/GetCharThread.h"
 #include "platform/Process.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <pthread.h>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -246,35 +253,148 @@ TEST_F(CWFormTest, ClosingTheWindowEndsTheProgramsEventLoop) {
     EXPECT_FALSE(TimedOut);
 }
 
-// A Keymoxd that keeps ending is started again three times, each end told
-// without a modal box; the fourth end within 30 seconds leaves TX off for
-// good, with one message that says where Keymoxd's log is.
+// A Keymoxd that keeps ending is started again three times, each end told in
+// a box that leaves the window usable and takes the place of the last one;
+// the fourth end within 30 seconds leaves TX off for good, with a message
+// that says why Keymoxd ended (where its log says) and where its log is. One
+// that cannot start at all ends before the keying port can be handed over:
+// nothing waits for it, so the window comes at once and the ends follow each
+// other quickly, and the boxes say that the port was not handed over.
 TEST_F(CWFormTest, AKeymoxdThatKeepsEndingIsRestartedThreeTimesThenGivenUp) {
-    PutKeymoxd();
-    writeBytes(Folder / "ends", "");
-    CreateAndShow();
-    Form->SetTxOn(true);
-    const auto Starts = [&] { return readBytes(Folder / "starts.txt"); };
-    const auto Count = [](const std::string& Text) {
-        return std::count(Text.begin(), Text.end(), '\n');
+    const struct {
+        const char* Mode;
+        bool CWPort;
+        std::string PortSaid;
+        std::string Said;
+    } Cases[] = {
+        {"ends", false, "; no CW port is set up, so no keying port was handed over.", ""},
+        {"exits", true, ", but the keying port could not be handed over to it: nothing is keyed.",
+         "\nKeymoxd said: Error!: the stand-in was told to exit at once"},
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Messages.shown.size() >= 4; }, 20000));
-    EXPECT_FALSE(Form->TxOn());
-    // No further start, however long one waits.
-    QTest::qWait(1000);
-    EXPECT_EQ(Count(Starts()), 4) << Starts();
-    EXPECT_EQ(Running(KeymoxdPath()), 0);
-    ASSERT_EQ(Messages.shown.size(), 4u);
-    for (const ShownMessage& Shown : Messages.shown)
-        EXPECT_NE(Shown.flags & platform::MB_MODELESS, 0u) << Shown.text;
-    for (std::size_t I = 0; I < 3; ++I)
-        EXPECT_TRUE(Messages.shown[I].text.starts_with("Keymoxd has ended unexpectedly"));
-    const std::string& Last = Messages.shown.back().text;
-    EXPECT_TRUE(Last.starts_with("Keymoxd cannot be kept running")) << Last;
-    EXPECT_NE(Last.find(Form->Keymoxsvc().KeymoxsvcLogPath()), std::string::npos) << Last;
-    // Nothing would be keyed: TX stays off.
+    PutKeymoxd();
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Mode);
+        PseudoTerminal Port;
+        if (C.CWPort)
+            writeBytes(Folder / "Keymox.ini",
+                       "[CW]\nCOMPort=" + Port.slavePath() + "\nSignal=RTS\n");
+        writeBytes(Folder / C.Mode, "");
+        // Each message also as the box Keymox shows.
+        platform::SetMessageBoxHandler([&](const std::string& Text, const std::string& Caption,
+                                           unsigned Flags) {
+            Messages.shown.push_back({Text, Caption, Flags});
+            return MSG(QString::fromStdString(Text), QString::fromStdString(Caption), Flags, true);
+        });
+        const std::uint64_t Start = platform::TickCount();
+        CreateAndShow();
+        EXPECT_LT(platform::TickCount() - Start, 5000u) << "the window came late";
+        Form->SetTxOn(true);
+        const auto Starts = [&] { return readBytes(Folder / "starts.txt"); };
+        const auto Count = [](const std::string& Text) {
+            return std::count(Text.begin(), Text.end(), '\n');
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Messages.shown.size() >= 4; }, 20000));
+        EXPECT_LT(platform::TickCount() - Start, 15000u);
+        EXPECT_FALSE(Form->TxOn());
+        // No further start, however long one waits.
+        QTest::qWait(1000);
+        EXPECT_EQ(Count(Starts()), 4) << Starts();
+        EXPECT_EQ(Running(KeymoxdPath()), 0);
+        ASSERT_EQ(Messages.shown.size(), 4u);
+        for (const ShownMessage& Shown : Messages.shown)
+            EXPECT_NE(Shown.flags & platform::MB_MODELESS, 0u) << Shown.text;
+        for (std::size_t I = 0; I < 3; ++I)
+            EXPECT_EQ(Messages.shown[I].text, "Keymoxd has ended unexpectedly: nothing is keyed. "
+                                              "A new Keymoxd has been started" +
+                                                  C.PortSaid);
+        const std::string& Last = Messages.shown.back().text;
+        EXPECT_EQ(Last, "Keymoxd cannot be kept running: it ended 4 times within 30 seconds. TX "
+                        "stays off; nothing is keyed until Keymox is started again." +
+                            C.Said + "\nIts log: " + Form->Keymoxsvc().KeymoxsvcLogPath());
+        int Boxes = 0;
+        for (QWidget* Widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(Widget) != nullptr && Widget->isVisible()) {
+                ++Boxes;
+                Widget->close();
+            }
+        EXPECT_EQ(Boxes, 1) << "one box at a time";
+        // Nothing would be keyed: TX stays off.
+        Form->ButtonTX->click();
+        EXPECT_FALSE(Form->TxOn());
+
+        Form.reset();
+        Messages.shown.clear();
+        for (const char* File : {"Keymox.ini", "starts.txt", C.Mode})
+            std::filesystem::remove(Folder / File);
+    }
+}
+
+// A Keymoxd that stops answering (stopped, as one that hangs on a failing USB
+// adapter) while it keys: Esc waits for its confirmation no longer than the
+// bound, then Keymox ends it, and a new one is started as after a death, which
+// counts toward the restart limit.
+TEST_F(CWFormTest, AKeymoxdThatStopsAnsweringIsEndedAndStartedAgainAsAfterADeath) {
+    const std::unique_ptr<QSocketNotifier> Sync(InstallSynchronizeNotifier(*qApp));
+    PutKeymoxd();
+    CreateAndShow();
+    WaitForCommands(1);
+    const pid_t First = Running(KeymoxdPath());
+    ASSERT_NE(First, 0);
+    const platform::PidFd FirstProcess(First);
+    Form->TxWindow->SetText(u"CQ CQ"_s);
     Form->ButtonTX->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Commands().size() >= 2; }, 10000));
+    ASSERT_EQ(::kill(First, SIGSTOP), 0);
+
+    const std::uint64_t Start = platform::TickCount();
+    Form->ButtonESC->click();
+    const std::uint64_t Took = platform::TickCount() - Start;
     EXPECT_FALSE(Form->TxOn());
+    EXPECT_TRUE(FirstProcess.ended()) << "the stopped Keymoxd lives on";
+    EXPECT_GE(Took + 50, TGetCharThread::StopConfirmMs);
+    EXPECT_LT(Took, TGetCharThread::StopConfirmMs + TKeymoxsvcLink::EndWaitMs + 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Messages.shown.empty(); }, 10000));
+    EXPECT_EQ(Messages.shown.front().text,
+              "Keymoxd stopped answering: it did not confirm the end of keying within 1500 ms, "
+              "so Keymox ended it and switched the CW line off itself. A new Keymoxd has been "
+              "started; no CW port is set up, so no keying port was handed over.");
+    EXPECT_NE(Messages.shown.front().flags & platform::MB_MODELESS, 0u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Running(KeymoxdPath()) != 0; }, 10000));
+    EXPECT_NE(Running(KeymoxdPath()), First);
+    Form->TxWindow->SetText(u"E"_s);
+    Form->ButtonTX->click();
+    EXPECT_TRUE(Form->TxOn()) << "the new Keymoxd takes the next transmission";
+    Form->ButtonESC->click();
+
+    // The end counted: three more ends reach the limit.
+    writeBytes(Folder / "ends", "");
+    ::kill(Running(KeymoxdPath()), SIGKILL);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Messages.shown.size() >= 4; }, 20000));
+    EXPECT_TRUE(Messages.shown.back().text.starts_with("Keymoxd cannot be kept running"))
+        << Messages.shown.back().text;
+}
+
+// An end signal during the first hand-over of the keying port (in FormCreate,
+// before the event loop runs, with a Keymoxd that never takes the port) ends
+// the hand-over's wait, and the window then closes as the signal asks.
+TEST_F(CWFormTest, AnEndSignalEndsTheFirstHandOversWait) {
+    PutKeymoxd(); // the stand-in takes no port
+    PseudoTerminal Port;
+    writeBytes(Folder / "Keymox.ini", "[CW]\nCOMPort=" + Port.slavePath() + "\nSignal=RTS\n");
+    platform::UniqueFd Signals = platform::BlockEndSignals();
+    // To this thread, which has the signal blocked, as Keymox has on every thread.
+    const pthread_t Main = ::pthread_self();
+    std::jthread Sender([Main] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::pthread_kill(Main, SIGTERM);
+    });
+    const std::uint64_t Start = platform::TickCount();
+    CreateAndShow();
+    EXPECT_LT(platform::TickCount() - Start, 5000u) << "the hand-over waited on";
+    CloseOnEndSignals(*Form, std::move(Signals));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Form->isVisible(); }, 5000));
+    EXPECT_LT(platform::TickCount() - Start, 5000u);
+    SetMsgLogOnly(false);
 }
 
 // After an end signal nothing waits on a dialog: a settings file that cannot

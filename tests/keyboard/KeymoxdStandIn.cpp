@@ -7,7 +7,9 @@
 // line is off).
 //
 // With a file "ends" in its folder it is a server that keeps ending: it notes
-// its start as a line in "starts.txt" and ends 300 ms later.
+// its start as a line in "starts.txt" and ends 300 ms later. With a file
+// "exits" it is one that cannot start: it notes its start, says why on its
+// standard error (Keymoxd's log) and ends at once.
 
 #include "Utils/CWBuffer.h"
 #include "Utils/InterProcessCommunicationUnit.h"
@@ -16,6 +18,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -29,8 +32,13 @@ int main() {
     const std::string Folder = platform::ModuleFolder();
     const std::string Log = Folder + "commands.txt";
     const bool Ends = std::filesystem::exists(Folder + "ends");
-    if (Ends)
+    const bool Exits = std::filesystem::exists(Folder + "exits");
+    if (Ends || Exits)
         std::ofstream(Folder + "starts.txt", std::ios::app) << ::getpid() << '\n';
+    if (Exits) {
+        std::fprintf(stderr, "Error!: the stand-in was told to exit at once\n");
+        return 1;
+    }
     std::mutex Lock;
     std::condition_variable Quit;
     bool Quitting = false;

@@ -1,15 +1,23 @@
 // The link's command lines, its character buffer, the port hand-over's
-// failure path and the claim that keeps a second keyboard program away.
+// failure path and when it gives up, Keymoxd's last words, and the claim that
+// keeps a second keyboard program away and refuses files planted at its names.
 #include "keyboard/core/KeymoxsvcLinkUnit.h"
 
+#include "BufferHolder.h"
+
 #include "Utils/InterProcessCommunicationUnit.h"
+#include "Utils/Utils_Wait_Functions.h"
 #include "platform/RuntimeDir.h"
+#include "platform/Thread.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -80,48 +88,167 @@ TEST(KeymoxsvcLinkTest, OnlyOneKeyboardProgramClaimsTheKeyingServerOfAFolder) {
     EXPECT_NE(TKeymoxsvcLink::ClaimKeymoxsvc(FolderOf(Folder)), nullptr);
 }
 
-TEST(KeymoxsvcLinkTest, AFileNotOursAtTheLockOrTheChannelIsRefusedWithAMessage) {
+// A FIFO, a link or another user's file at the name of the claim's lock, of an
+// object of the channel or of the character buffer: the claim is refused with
+// a message naming the object, and so is a link that meets it later (no
+// channel end is kept then, so TX does not go on).
+TEST(KeymoxsvcLinkTest, AFileNotOursAtTheLockTheChannelOrTheBufferIsRefusedWithAMessage) {
     const struct {
         const char* file;
         std::string message;
-    } Cases[] = {
+    } Objects[] = {
         {"mtx.%.KeymoxMutex",
          "The single-instance lock cannot be opened: the file of %.KeymoxMutex"},
         {"map.%.MoxThreadIDMapFile",
          "The command channel cannot be opened: the file of %.MoxThreadIDMapFile"},
         {"mtx.%.MoxMutexWrite",
          "The command channel cannot be opened: the file of %.MoxMutexWrite"},
+        {"map.%.CWMap", "The character buffer cannot be opened: the file of %.CWMap"},
+        {"mtx.%.Mutex", "The character buffer cannot be opened: the file of %.Mutex"},
     };
-    for (const auto& C : Cases) {
-        SCOPED_TRACE(C.file);
-        TempFolder Folder;
-        const std::string ID =
-            ChannelIDFromPath(FolderOf(Folder) + TKeymoxsvcLink::KeymoxsvcFileName);
-        const auto Named = [&](std::string Text) {
-            Text.replace(Text.find('%'), 1, ID);
-            return Text;
-        };
-        const std::string Planted = platform::RuntimeDir() + Named(C.file);
-        ASSERT_EQ(::mkfifo(Planted.c_str(), 0600), 0);
-        const std::string Message = Named(C.message) + " in " + platform::RuntimeDir() +
-                                    " is not a file of ours. Remove it and start again.";
-        try {
-            TKeymoxsvcLink::ClaimKeymoxsvc(FolderOf(Folder));
-            ADD_FAILURE() << "claimed";
-        } catch (const std::runtime_error& Error) {
-            EXPECT_EQ(Error.what(), Message);
+    TempFolder Elsewhere;
+    const std::string Target = Elsewhere / "target";
+    writeBytes(Target, "");
+    enum class Kind { Fifo, Link, ForeignFile };
+    for (const Kind Planted : {Kind::Fifo, Kind::Link, Kind::ForeignFile}) {
+        // Only root can make a file another user owns.
+        if (Planted == Kind::ForeignFile && ::getuid() != 0)
+            continue;
+        for (const auto& O : Objects) {
+            SCOPED_TRACE(std::string(O.file) + " as kind " +
+                         std::to_string(static_cast<int>(Planted)));
+            TempFolder Folder;
+            const std::string ID =
+                ChannelIDFromPath(FolderOf(Folder) + TKeymoxsvcLink::KeymoxsvcFileName);
+            const auto Named = [&](std::string Text) {
+                Text.replace(Text.find('%'), 1, ID);
+                return Text;
+            };
+            const std::string File = platform::RuntimeDir() + Named(O.file);
+            switch (Planted) {
+            case Kind::Fifo:
+                ASSERT_EQ(::mkfifo(File.c_str(), 0600), 0);
+                break;
+            case Kind::Link:
+                ASSERT_EQ(::symlink(Target.c_str(), File.c_str()), 0);
+                break;
+            case Kind::ForeignFile:
+                writeBytes(File, std::string(256, '\0'));
+                ASSERT_EQ(::chown(File.c_str(), 65534, 65534), 0);
+                break;
+            }
+            const std::string Message = Named(O.message) + " in " + platform::RuntimeDir() +
+                                        " is not a file of ours. Remove it and start again.";
+            try {
+                TKeymoxsvcLink::ClaimKeymoxsvc(FolderOf(Folder));
+                ADD_FAILURE() << "claimed";
+            } catch (const std::runtime_error& Error) {
+                EXPECT_EQ(Error.what(), Message);
+            }
+            // Planted once the claim was made: the link says so and keeps no end.
+            if (!Named(O.file).ends_with(".KeymoxMutex")) {
+                MessageLog Messages;
+                TKeymoxsvcLink Link(FolderOf(Folder));
+                Link.LoadKeymoxsvc(true);
+                EXPECT_EQ(Link.KeymoxsvcIPCServer(), nullptr);
+                EXPECT_TRUE(Link.KeymoxsvcGone());
+                ASSERT_EQ(Messages.shown.size(), 1u);
+                EXPECT_EQ(Messages.shown[0].text, Message);
+            }
+            ::unlink(File.c_str());
+            EXPECT_NE(TKeymoxsvcLink::ClaimKeymoxsvc(FolderOf(Folder)), nullptr);
         }
-        // Planted once the claim was made: the link says so and keeps no end.
-        if (!Named(C.file).ends_with(".KeymoxMutex")) {
-            MessageLog Messages;
-            TKeymoxsvcLink Link(FolderOf(Folder));
-            EXPECT_FALSE(
-                Link.ConnectToExternalProgram(TKeymoxsvcLink::KeymoxsvcFileName, "", true));
-            EXPECT_EQ(Link.KeymoxsvcIPCServer(), nullptr);
-            ASSERT_EQ(Messages.shown.size(), 1u);
-            EXPECT_EQ(Messages.shown[0].text, Message);
-        }
-        ::unlink(Planted.c_str());
-        EXPECT_NE(TKeymoxsvcLink::ClaimKeymoxsvc(FolderOf(Folder)), nullptr);
     }
+}
+
+// The hand-over looks for the keying server for up to 10 s, but not for one
+// that will never come: the Keymoxd the link started has ended (here one that
+// exits at once), or an end signal waits for the program.
+TEST(KeymoxsvcLinkTest, TheHandOverGivesUpAtOnceOnAnEndedKeymoxdOrAnEndSignal) {
+    for (const bool Signal : {false, true}) {
+        SCOPED_TRACE(Signal ? "an end signal waits" : "Keymoxd has ended");
+        TempFolder Folder;
+        MessageLog Messages;
+        TKeymoxsvcLink Link(FolderOf(Folder));
+        sigset_t Term;
+        sigemptyset(&Term);
+        sigaddset(&Term, SIGTERM);
+        if (Signal) {
+            // Blocked, as in Keymox, where the signal waits on its descriptor.
+            ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &Term, nullptr), 0);
+            ::raise(SIGTERM);
+            Link.LoadKeymoxsvc(true);
+        } else {
+            std::filesystem::copy_file("/bin/true", Folder / TKeymoxsvcLink::KeymoxsvcFileName);
+            Link.LoadKeymoxsvc();
+            ASSERT_TRUE(WaitForCondition(10000, [&] { return Link.StartedKeymoxsvcEnded(); }));
+            EXPECT_TRUE(Link.KeymoxsvcEndedUnasked());
+            EXPECT_TRUE(Link.KeymoxsvcGone());
+        }
+        ASSERT_EQ(Link.FindKeymoxsvcMs, KeymoxsvcLink::FindServerMs);
+        const int Port = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        ASSERT_GE(Port, 0);
+        const std::uint64_t Start = platform::TickCount();
+        EXPECT_EQ(Link.Keymoxsvc_DuplicateHandle(Port, true), -1);
+        EXPECT_LT(platform::TickCount() - Start, 2000u);
+        if (Signal) {
+            const timespec None{};
+            EXPECT_EQ(::sigtimedwait(&Term, nullptr, &None), SIGTERM);
+            ::pthread_sigmask(SIG_UNBLOCK, &Term, nullptr);
+        }
+        Link.DeinitKeymoxsvc();
+        EXPECT_TRUE(Messages.shown.empty()) << Messages.shown.front().text;
+    }
+}
+
+// Why Keymoxd ended, as its log has it: the last line that says something,
+// cut to a length a message can show.
+TEST(KeymoxsvcLinkTest, TheLastWordsOfKeymoxdAreTheLastLineOfItsLog) {
+    TempFolder Folder;
+    const TKeymoxsvcLink Link(FolderOf(Folder));
+    const std::string Log = Link.KeymoxsvcLogPath();
+    ASSERT_FALSE(Log.empty());
+    EXPECT_EQ(Link.KeymoxsvcLastWords(), "");
+    writeBytes(Log, "Started.\nError!: Another copy Keymoxd running! Close Keymoxd!\n\n  \n");
+    EXPECT_EQ(Link.KeymoxsvcLastWords(), "Error!: Another copy Keymoxd running! Close Keymoxd!");
+    writeBytes(Log, "x\n" + std::string(5000, 'y'));
+    EXPECT_EQ(Link.KeymoxsvcLastWords(), std::string(300, 'y') + "…");
+    ::unlink(Log.c_str());
+}
+
+// A send thread being stopped gives up its wait for a buffer that a keying
+// server which hangs holds; a bounded access waits no longer than asked.
+TEST(KeymoxsvcLinkTest, WaitsForAHeldBufferEndWithTheThreadOrTheirBound) {
+    TempFolder Folder;
+    MessageLog Messages;
+    TKeymoxsvcLink Link(FolderOf(Folder));
+    Link.LoadKeymoxsvc(true);
+    ASSERT_TRUE(Link.BufferMapped());
+    const BufferHolder Held(Link.KeymoxsvcID());
+
+    std::uint64_t Start = platform::TickCount();
+    EXPECT_EQ(Link.KeymoxsvcReadFromMapFile(100), std::nullopt);
+    EXPECT_FALSE(Link.ClearTXBuffer(100));
+    EXPECT_LT(platform::TickCount() - Start, 2000u);
+
+    class Reader final : public platform::TThread {
+    public:
+        explicit Reader(TKeymoxsvcLink& Link) : L(Link) {}
+        std::optional<std::string> Got{"not read"};
+
+    protected:
+        void Execute() override { Got = L.KeymoxsvcReadFromMapFile(); }
+
+    private:
+        TKeymoxsvcLink& L;
+    };
+    auto Thread = platform::TThread::Create<Reader>(true, Link);
+    Thread->Start();
+    PreciseSleep(200);
+    Start = platform::TickCount();
+    Thread->Terminate();
+    Thread->WaitFor();
+    EXPECT_LT(platform::TickCount() - Start, 2000u) << "waited for the buffer's full 10 s";
+    EXPECT_EQ(Thread->Got, std::nullopt);
+    Link.DeinitKeymoxsvc();
 }

@@ -4,6 +4,7 @@
 // can be made to time out, the PTT line on a parallel-port pin of the
 // in-memory driver, and the keying server played on the main thread.
 
+#include "BufferHolder.h"
 #include "harness/TestSupport.h"
 #include "tests/controls/TestEditMox.h"
 
@@ -21,6 +22,7 @@
 #include <dlfcn.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -41,22 +43,31 @@ inline std::ostream& operator<<(std::ostream& os, const Command& c) {
 
 inline const std::string Cleared = "clear";
 inline const std::string ReplyRead(CWBuffer::ReadyReply);
+// The view switched the CW line off without the keying server.
+inline const std::string LineOffHere = "CW line off here";
 
 // The link as the keyboard program's, over a real character buffer. It
 // answers "STOPCW1" with "(R" in the buffer, as the keying server does once
-// its line is off, unless told not to confirm.
+// its line is off, unless told not to confirm; told to hang, it takes the
+// buffer for good on "STOPCW1" instead, as a server that stops in the middle
+// of a buffer access does.
 class FakeLink final : public TSendLink {
 public:
     explicit FakeLink(const std::string& id, std::function<bool()> ptt)
-        : Buffer(id), Ptt(std::move(ptt)) {}
+        : Id(id), Buffer(id), Ptt(std::move(ptt)) {}
 
     void SendCommandToKeymoxsvc(const std::string& command) override {
         Note(command);
-        if (command == "STOPCW1" && ConfirmsStop)
+        if (command == "STOPCW1" && HangsOnStop)
+            Holder = std::make_unique<BufferHolder>(Id);
+        else if (command == "STOPCW1" && ConfirmsStop)
             Buffer.writeReady(CWBuffer::ServerWaitMs);
     }
     std::optional<std::string> KeymoxsvcReadFromMapFile() override {
-        std::optional<std::string> text = Buffer.read(CWBuffer::KeyboardWaitMs);
+        return KeymoxsvcReadFromMapFile(CWBuffer::KeyboardWaitMs);
+    }
+    std::optional<std::string> KeymoxsvcReadFromMapFile(std::uint32_t TimeoutMs) override {
+        std::optional<std::string> text = Buffer.read(TimeoutMs);
         // The mutex wait timing out while the server still holds a chunk.
         if (text && !text->empty() && SkipReadsWhileHeld > 0) {
             --SkipReadsWhileHeld;
@@ -73,9 +84,10 @@ public:
         }
         return Buffer.write(text, CWBuffer::KeyboardWaitMs);
     }
-    bool ClearTXBuffer() override {
+    bool ClearTXBuffer() override { return ClearTXBuffer(CWBuffer::KeyboardWaitMs); }
+    bool ClearTXBuffer(std::uint32_t TimeoutMs) override {
         Note(Cleared);
-        return Buffer.clear(CWBuffer::KeyboardWaitMs);
+        return Buffer.clear(TimeoutMs);
     }
     bool KeymoxsvcGone() override { return Gone; }
 
@@ -99,18 +111,22 @@ public:
         return lines;
     }
 
-    CWBuffer Buffer;
-    std::atomic<int> SkipReadsWhileHeld{0};
-    std::atomic<int> SkipWrites{0};
-    std::atomic<bool> ConfirmsStop{true};
-    std::atomic<bool> Gone{false};
-
-private:
     void Note(const std::string& what) {
         std::lock_guard lock(Lock);
         Events_.push_back({what, Ptt()});
     }
 
+    const std::string Id;
+    CWBuffer Buffer;
+    std::atomic<int> SkipReadsWhileHeld{0};
+    std::atomic<int> SkipWrites{0};
+    std::atomic<bool> ConfirmsStop{true};
+    std::atomic<bool> HangsOnStop{false};
+    std::atomic<bool> Gone{false};
+    // The buffer held since a stop, while HangsOnStop; the test lets it go.
+    std::unique_ptr<BufferHolder> Holder;
+
+private:
     std::function<bool()> Ptt;
     mutable std::mutex Lock;
     std::vector<Command> Events_;
@@ -146,6 +162,10 @@ public:
     void ShowPause(bool Down) override { PauseShown = Down; }
     bool TuneDown() override { return Tune; }
     void SetTuneDown(bool Down) override { Tune = Down; }
+    void StopNotConfirmed() override {
+        if (OnStopNotConfirmed)
+            OnStopNotConfirmed();
+    }
 
     TestEditMox Window;
     EditMoxModel* TypeWindow = nullptr;
@@ -159,6 +179,8 @@ public:
     bool Tune = false;
     // Called whenever the sent mark moves forward (the recolouring asks for the colour).
     std::function<void()> OnMarkForward;
+    // Called when no keying server confirmed a stop.
+    std::function<void()> OnStopNotConfirmed;
 };
 
 // PTT on pin 2 of LPT1 (bit 0 of the data register) of the in-memory driver.
@@ -193,7 +215,9 @@ private:
 class TxFixture : public ::testing::Test {
 protected:
     TxFixture()
-        : link(id, [this] { return port.On(); }), keyer(id), tx(view, link, port.data, afterRX) {}
+        : link(id, [this] { return port.On(); }), keyer(id), tx(view, link, port.data, afterRX) {
+        view.OnStopNotConfirmed = [this] { link.Note(LineOffHere); };
+    }
 
     void TearDown() override {
         tx.SetTxOn(false);

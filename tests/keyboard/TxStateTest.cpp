@@ -336,28 +336,47 @@ TEST_F(TxFixture, EveryWayOutConfirmsTheStopBeforePttOff) {
     ExpectConfirmedStopWithPttOn(link.Events());
 }
 
-// A server that never confirms holds PTT only for the bound, and says so; a
-// server that has gone holds nothing.
-TEST_F(TxFixture, AStopNobodyConfirmsIsBounded) {
-    for (const bool gone : {false, true}) {
-        SCOPED_TRACE(gone ? "the server has gone" : "the server never confirms");
+// A stop nobody confirms: the view switches the CW line off without the
+// keying server while PTT is still on, and only then does PTT go off. The stop
+// waits no longer than its bound, also while a server that hangs holds the
+// buffer, and not at all for a server that has gone.
+TEST_F(TxFixture, AStopNobodyConfirmsHasTheLineSwitchedOffBeforePtt) {
+    struct Case {
+        const char* name;
+        bool gone;
+        bool hangs;
+    };
+    for (const Case& c : {Case{"the server does not answer", false, false},
+                          Case{"the server hangs holding the buffer", false, true},
+                          Case{"the server has gone", true, false}}) {
+        SCOPED_TRACE(c.name);
         link.ConfirmsStop = false;
+        link.HangsOnStop = c.hangs;
         tx.SetTxOn(true);
         ASSERT_TRUE(WaitForCondition(10000, [&] { return KeyingStarted(); }));
-        link.Gone = gone;
-        testing::internal::CaptureStderr();
+        link.Gone = c.gone;
+        const std::size_t before = link.Events().size();
         const std::uint64_t start = platform::TickCount();
         tx.SetTxOn(false);
         const std::uint64_t took = platform::TickCount() - start;
-        const std::string said = testing::internal::GetCapturedStderr();
+        link.Holder.reset();
         EXPECT_FALSE(port.On());
         EXPECT_EQ(tx.GetCharThread(), nullptr);
-        if (gone) {
+        const std::vector<Command> all = link.Events();
+        const std::vector<Command> events(all.begin() + static_cast<std::ptrdiff_t>(before),
+                                          all.end());
+        const auto stop = std::find(events.begin(), events.end(), Command{"STOPCW1", true});
+        const auto off = std::find(events.begin(), events.end(), Command{LineOffHere, true});
+        EXPECT_LT(stop, off) << "the line switched off here after the stop, with PTT on";
+        EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                                [](const Command& e) { return e.line == LineOffHere; }),
+                  1);
+        if (c.gone) {
             EXPECT_LT(took, TGetCharThread::StopConfirmMs) << "nobody to wait for";
-            EXPECT_EQ(said, "");
         } else {
             EXPECT_GE(took + 50, TGetCharThread::StopConfirmMs);
-            EXPECT_NE(said.find("did not confirm"), std::string::npos) << said;
+            // Unbounded, the held buffer alone would be waited on for 10 s per access.
+            EXPECT_LT(took, TGetCharThread::StopConfirmMs + 3000);
         }
     }
     // Without a keying server TX does not go on: nothing would be keyed.
