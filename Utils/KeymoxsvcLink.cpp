@@ -28,8 +28,9 @@ int KeymoxsvcLink::DuplicateHandle(int fd, bool closeSource, std::uint32_t timeo
     return remote;
 }
 
-bool KeymoxsvcLink::CloseDuplicateHandle(int remoteFd) {
+bool KeymoxsvcLink::CloseDuplicateHandle(int remoteFd, int& error) {
+    error = ENOENT;
     if (remoteFd == -1 || process_ == 0)
         return false;
-    return platform::CloseDuplicateHandle(process_, remoteFd);
+    return platform::CloseDuplicateHandle(process_, remoteFd, TakeBackMs, error);
 }

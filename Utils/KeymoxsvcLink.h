@@ -28,9 +28,20 @@ public:
     int DuplicateHandle(int fd, bool closeSource, std::uint32_t timeoutMs = FindServerMs,
                         const std::function<bool()>& giveUp = {});
 
+    // How long a take-back waits for the server's answer. The server stops
+    // keying on the port before it gives it back, which takes an element at
+    // most; a server silent for longer has stopped answering.
+    static constexpr std::uint32_t TakeBackMs = 1500;
+
     // Takes a number handed over by DuplicateHandle back and closes it in the
-    // server; nothing for -1. False when the server did not hold it.
-    bool CloseDuplicateHandle(int remoteFd);
+    // server; nothing for -1. False when that fails; error then says why
+    // (ETIMEDOUT: the server did not answer within TakeBackMs; ENOENT: it did
+    // not hold the number).
+    bool CloseDuplicateHandle(int remoteFd, int& error);
+    bool CloseDuplicateHandle(int remoteFd) {
+        int error = 0;
+        return CloseDuplicateHandle(remoteFd, error);
+    }
 
     // The server process of the last hand-over; 0 before one was found.
     pid_t ServerProcess() const { return process_; }

@@ -86,8 +86,12 @@ template <class T> bool receiveRecord(int socket, T& record, UniqueFd& fd) {
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
     msg.msg_control = control;
     msg.msg_controllen = sizeof control;
-    if (::recvmsg(socket, &msg, MSG_CMSG_CLOEXEC) != static_cast<ssize_t>(sizeof record))
+    const ssize_t got = ::recvmsg(socket, &msg, MSG_CMSG_CLOEXEC);
+    if (got != static_cast<ssize_t>(sizeof record)) {
+        if (got >= 0)
+            errno = ECONNRESET; // the peer went before its record was whole
         return false;
+    }
     for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
         if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
             int received = -1;
@@ -98,13 +102,19 @@ template <class T> bool receiveRecord(int socket, T& record, UniqueFd& fd) {
     return true;
 }
 
-UniqueFd connectTo(pid_t pid) {
+// A connection to the broker of pid whose replies are waited for replyMs at
+// most; invalid, with errno set, when none can be made.
+UniqueFd connectTo(pid_t pid, std::uint32_t replyMs = BrokerReplyMs) {
     const sockaddr_un addr = addressOf(brokerPath(pid));
     UniqueFd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!s || ::connect(s.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
-        !peerIsOurUser(s.get()))
+    if (!s || ::connect(s.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
         return UniqueFd();
-    timeval timeout{5, 0};
+    if (!peerIsOurUser(s.get())) {
+        errno = EPERM;
+        return UniqueFd();
+    }
+    const timeval timeout{static_cast<time_t>(replyMs / 1000),
+                          static_cast<suseconds_t>(replyMs % 1000) * 1000};
     ::setsockopt(s.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     return s;
 }
@@ -277,15 +287,26 @@ int DuplicateHandleToProcess(pid_t pid, int fd, bool closeSource) {
     return result;
 }
 
-bool CloseDuplicateHandle(pid_t pid, int remoteFd) {
+bool CloseDuplicateHandle(pid_t pid, int remoteFd, std::uint32_t replyMs, int& error) {
+    error = ENOENT;
     if (remoteFd < 0)
         return false;
-    UniqueFd s = connectTo(pid);
-    if (!s || !sendRecord(s.get(), Request{kTakeBack, remoteFd}, -1))
+    UniqueFd s = connectTo(pid, replyMs);
+    if (!s || !sendRecord(s.get(), Request{kTakeBack, remoteFd}, -1)) {
+        error = errno;
         return false;
+    }
     Reply reply{-1};
     UniqueFd localCopy; // closed on return
-    return receiveRecord(s.get(), reply, localCopy) && reply.fd == remoteFd;
+    if (!receiveRecord(s.get(), reply, localCopy)) {
+        // The receive timed out: the broker took the request and never answered.
+        error = errno == EAGAIN || errno == EWOULDBLOCK ? ETIMEDOUT : errno;
+        return false;
+    }
+    if (reply.fd != remoteFd)
+        return false;
+    error = 0;
+    return true;
 }
 
 } // namespace platform

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -85,8 +86,18 @@ private:
 // of the descriptor inside that process, or -1.
 int DuplicateHandleToProcess(pid_t pid, int fd, bool closeSource);
 
+// How long a hand-over or a take-back waits for the broker's reply.
+inline constexpr std::uint32_t BrokerReplyMs = 5000;
+
 // Takes a descriptor handed to process pid back and closes it there; the copy
-// that comes back is closed too. False when the broker does not hold it.
-bool CloseDuplicateHandle(pid_t pid, int remoteFd);
+// that comes back is closed too. False when that fails; error then says why:
+// ENOENT, the broker does not hold it; ETIMEDOUT, no reply came within
+// replyMs (a process that has stopped answering); another errno, no broker
+// could be reached.
+bool CloseDuplicateHandle(pid_t pid, int remoteFd, std::uint32_t replyMs, int& error);
+inline bool CloseDuplicateHandle(pid_t pid, int remoteFd) {
+    int error = 0;
+    return CloseDuplicateHandle(pid, remoteFd, BrokerReplyMs, error);
+}
 
 } // namespace platform

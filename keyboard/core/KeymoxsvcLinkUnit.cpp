@@ -338,8 +338,8 @@ int TKeymoxsvcLink::Keymoxsvc_DuplicateHandle(int H, bool CloseSourceHandle) {
                                      [this] { return KeymoxsvcGone(); });
 }
 
-bool TKeymoxsvcLink::Keymoxsvc_CloseDuplicateHandle(int H) {
-    return FHandOver.CloseDuplicateHandle(H);
+bool TKeymoxsvcLink::Keymoxsvc_CloseDuplicateHandle(int H, int& Error) {
+    return FHandOver.CloseDuplicateHandle(H, Error);
 }
 
 std::string TKeymoxsvcLink::Field4(int Value) {

@@ -121,8 +121,13 @@ public:
     // here whether or not the hand-over works.
     int Keymoxsvc_DuplicateHandle(int H, bool CloseSourceHandle);
     // Takes a number handed over back, which closes it in the server; nothing
-    // for -1. False when the server did not hold it.
-    bool Keymoxsvc_CloseDuplicateHandle(int H);
+    // for -1. False when that fails; Error then says why (ETIMEDOUT: the
+    // server has stopped answering; ENOENT: it did not hold the number).
+    bool Keymoxsvc_CloseDuplicateHandle(int H, int& Error);
+    bool Keymoxsvc_CloseDuplicateHandle(int H) {
+        int Error = 0;
+        return Keymoxsvc_CloseDuplicateHandle(H, Error);
+    }
     // The server process of the last hand-over; 0 before one was found.
     pid_t KeymoxsvcProcessId() const { return FHandOver.ServerProcess(); }
 

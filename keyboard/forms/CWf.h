@@ -215,6 +215,8 @@ public:
     std::optional<std::string> KeymoxsvcReadFromMapFile();
     bool ClearTXBuffer();
     int Keymoxsvc_DuplicateHandle(int H, bool CloseSourceHandle);
+    // Takes the keying port back; a keying server that does not answer is
+    // ended and the CW line switched off without it (KeymoxsvcNotConfirmed).
     void Keymoxsvc_CloseDuplicateHandle(int H);
     // The link itself, as the send thread takes it.
     TKeymoxsvcLink& Keymoxsvc() const { return *CWfUnit.Keymoxsvc; }
@@ -226,9 +228,10 @@ private:
     // The keying server ended without being told to: lines off, the operator
     // told, and a new server started with the keying port handed over again.
     void KeymoxsvcEnded();
-    // The keying server did not confirm the end of keying: one that hangs is
-    // ended (its end is then handled as any other), and the CW line is
-    // switched off without it. Before PTT goes off.
+    // The keying server did not confirm the end of keying, or did not give
+    // the keying port back: one that hangs is ended (its end is then handled
+    // as any other), and the CW line is switched off without it. Before PTT
+    // goes off.
     void KeymoxsvcNotConfirmed();
     // What became of the keying port after a new server was started, as the
     // end of a sentence about that start.

@@ -55,7 +55,11 @@ int TCWForm::Keymoxsvc_DuplicateHandle(int H, bool CloseSourceHandle) {
 }
 
 void TCWForm::Keymoxsvc_CloseDuplicateHandle(int H) {
-    Keymoxsvc().Keymoxsvc_CloseDuplicateHandle(H);
+    int Error = 0;
+    // A server that has stopped answering would keep the port, and live on
+    // after this program: it is ended as when it does not confirm a stop.
+    if (!Keymoxsvc().Keymoxsvc_CloseDuplicateHandle(H, Error) && Error == ETIMEDOUT)
+        KeymoxsvcNotConfirmed();
 }
 
 void TCWForm::WatchKeymoxsvc() {
@@ -110,13 +114,16 @@ void TCWForm::KeymoxsvcEnded() {
         SpeedEditChange();
     ShowKeymoxsvcMessage(
         std::string(NotAnswering
-                        ? "Keymoxd stopped answering: it did not confirm the end of keying "
-                          "within " +
+                        ? "Keymoxd stopped answering: it did not confirm the end of keying, or "
+                          "give the keying port back, within " +
                               std::to_string(TGetCharThread::StopConfirmMs) +
                               " ms, so Keymox ended it and switched the CW line off itself."
                         : "Keymoxd has ended unexpectedly: nothing is keyed.") +
         " A new Keymoxd has been started" + KeyingPortSaid());
 }
+
+// The box names one bound for both.
+static_assert(TGetCharThread::StopConfirmMs == KeymoxsvcLink::TakeBackMs);
 
 void TCWForm::KeymoxsvcNotConfirmed() {
     if (!Keymoxsvc().EndNotAnswering())

@@ -111,6 +111,29 @@ TEST_F(CWFormTest, TheRealKeymoxdEndsOnQuitWhenTheFormIsDestroyed) {
     EXPECT_TRUE(Messages.shown.empty()) << Messages.shown.front().text;
 }
 
+// A Keymoxd that hangs while it holds the keying port (stopped, as one on a
+// failing USB adapter): closing waits for the port no longer than the
+// take-back's bound, ends that Keymoxd, and leaves nothing running.
+TEST_F(CWFormTest, ClosingWithAKeymoxdThatHoldsThePortAndHangsEndsItWithinTheBound) {
+    PutKeymoxd(KEYMOXD);
+    PseudoTerminal Port;
+    writeBytes(Folder / "Keymox.ini", "[CW]\nCOMPort=" + Port.slavePath() + "\nSignal=RTS\n");
+    CreateAndShow();
+    const pid_t Server = Running(KeymoxdPath());
+    ASSERT_NE(Server, 0);
+    const platform::PidFd Process(Server);
+    ASSERT_EQ(Form->Keymoxsvc().KeymoxsvcProcessId(), Server) << "the port was not handed over";
+    ASSERT_EQ(::kill(Server, SIGSTOP), 0);
+
+    const std::uint64_t Start = platform::TickCount();
+    Form.reset();
+    const std::uint64_t Took = platform::TickCount() - Start;
+    EXPECT_TRUE(Process.ended()) << "the stopped Keymoxd outlives the form";
+    EXPECT_GE(Took + 50, KeymoxsvcLink::TakeBackMs);
+    EXPECT_LT(Took, KeymoxsvcLink::TakeBackMs + TKeymoxsvcLink::EndWaitMs + 3000);
+    EXPECT_TRUE(Messages.shown.empty()) << Messages.shown.front().text;
+}
+
 TEST_F(CWFormTest, AKeymoxdLeftRunningFromThisFolderIsReplacedOneFromElsewhereLeftAlone) {
     PutKeymoxd();
     const pid_t LeftOver = StartLeftOver(KeymoxdPath());
@@ -355,9 +378,10 @@ TEST_F(CWFormTest, AKeymoxdThatStopsAnsweringIsEndedAndStartedAgainAsAfterADeath
     EXPECT_LT(Took, TGetCharThread::StopConfirmMs + TKeymoxsvcLink::EndWaitMs + 3000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Messages.shown.empty(); }, 10000));
     EXPECT_EQ(Messages.shown.front().text,
-              "Keymoxd stopped answering: it did not confirm the end of keying within 1500 ms, "
-              "so Keymox ended it and switched the CW line off itself. A new Keymoxd has been "
-              "started; no CW port is set up, so no keying port was handed over.");
+              "Keymoxd stopped answering: it did not confirm the end of keying, or give the "
+              "keying port back, within 1500 ms, so Keymox ended it and switched the CW line off "
+              "itself. A new Keymoxd has been started; no CW port is set up, so no keying port "
+              "was handed over.");
     EXPECT_NE(Messages.shown.front().flags & platform::MB_MODELESS, 0u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Running(KeymoxdPath()) != 0; }, 10000));
     EXPECT_NE(Running(KeymoxdPath()), First);
