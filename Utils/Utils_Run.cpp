@@ -56,15 +56,20 @@ std::string programName() {
 constexpr unsigned kErrorFlags = platform::MB_ICONERROR | platform::MB_SYSTEMMODAL |
                                  platform::MB_SETFOREGROUND | platform::MB_TOPMOST;
 
-// Starts a program without waiting: its id, or 0 after a message.
+// Starts a program without waiting: its id, or 0 after a message. With
+// process, the child is held there before it is reaped.
 std::uint32_t startProgram(const std::string& program, const std::vector<std::string>& args,
-                           const std::string& directory, int output) {
+                           const std::string& directory, int output,
+                           platform::PidFd* process = nullptr) {
     int error = 0;
     const pid_t child = platform::SpawnProcess(program, args, directory, error, output);
     if (child < 0) {
         platform::MessageBox(std::strerror(error), programName(), platform::MB_OK);
         return 0;
     }
+    // Until it is reaped, the id cannot stand for another process.
+    if (process != nullptr)
+        *process = platform::PidFd(child);
     platform::ReapInBackground(child);
     return static_cast<std::uint32_t>(child);
 }
@@ -87,7 +92,8 @@ std::string KeyingServerLogPath(const std::string& FileName) {
     return platform::RuntimeDir() + ChannelIDFromPath(FileName) + ".log";
 }
 
-std::uint32_t RunKeyingServer(const std::string& FileName, const std::string& Params) {
+std::uint32_t RunKeyingServer(const std::string& FileName, const std::string& Params,
+                              platform::PidFd& Process) {
     if (!fileExists(FileName)) {
         platform::MessageBox("Can not find file to run:\r\n" + FileName, "Error!", kErrorFlags);
         return 0;
@@ -100,7 +106,7 @@ std::uint32_t RunKeyingServer(const std::string& FileName, const std::string& Pa
     }
     if (!log)
         std::fprintf(stderr, "Can not open the keying server's log; its messages come here.\n");
-    return startProgram(FileName, splitParams(Params), "", log.get());
+    return startProgram(FileName, splitParams(Params), "", log.get(), &Process);
 }
 
 std::uint32_t RunFile(const std::string& FileName, const std::string& Params, bool Wait,

@@ -1,6 +1,7 @@
 #pragma once
 // Starting another program.
 
+#include "platform/Process.h"
 #include "platform/Wait.h"
 
 #include <cstdint>
@@ -32,8 +33,11 @@ std::uint32_t RunFile(const std::string& FileName, const std::string& Params, bo
 // folder, ID being the server's channel ID (its path with every '/' and ':'
 // made '_'), so an operator finds why a port did not open. The log holds the
 // latest start (when it cannot be opened, the messages go to our own standard
-// error). Returns the server's process id, or 0 after a message.
-std::uint32_t RunKeyingServer(const std::string& FileName, const std::string& Params);
+// error). Returns the server's process id, or 0 after a message. Process
+// then holds the server, taken before anything could reap it, so that an end
+// however early is seen as this server's (invalid when no pidfd could be had).
+std::uint32_t RunKeyingServer(const std::string& FileName, const std::string& Params,
+                              platform::PidFd& Process);
 
 // The log file of the keying server at FileName.
 std::string KeyingServerLogPath(const std::string& FileName);

@@ -105,21 +105,17 @@ bool TKeymoxsvcLink::ConnectToExternalProgram(const std::string& FileName, const
             FNotAnswering = false;
         }
         // Its standard output and error go to its log in the runtime folder.
-        const std::uint32_t pid = RunKeyingServer(FPath, Param);
-        if (pid == 0) {
+        platform::PidFd process;
+        if (RunKeyingServer(FPath, Param, process) == 0) {
             platform::MessageBox("Unable to run " + FPath, "Error!", kErrorFlags);
             return false;
         }
-        // Watched from now on, so that an end nobody asked for is noticed. A
-        // server that ends at once may have ended, or even gone, before it
-        // could be looked at: its end counts all the same.
-        platform::PidFd process(static_cast<pid_t>(pid));
-        const bool ended = process.valid() ? process.ended() : process.error() == ESRCH;
-        if (ended || (process.valid() && ProcessRunsExe(static_cast<pid_t>(pid), FPath, true))) {
-            const std::lock_guard lock(FLock);
-            FStartedEnded = !process.valid();
-            FProcess = std::move(process);
-        }
+        // Watched from now on, so that an end nobody asked for is noticed,
+        // however soon it comes: the server is held from its start (whatever
+        // it runs: a wrapper script that ends is a server that ended).
+        const std::lock_guard lock(FLock);
+        FStartedEnded = !process.valid();
+        FProcess = std::move(process);
     }
     auto server = TIPCServerMox::Create(FID);
     if (!server->Usable()) {

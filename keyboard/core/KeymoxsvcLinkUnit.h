@@ -185,7 +185,7 @@ private:
     // main thread replaces while the send thread may use them.
     mutable std::mutex FLock;
     platform::PidFd FProcess;
-    // The server started last had ended before it could be watched.
+    // The server started last could not be watched: it is taken for ended.
     bool FStartedEnded = false;
     // The server started last was ended for not confirming a stop.
     bool FNotAnswering = false;

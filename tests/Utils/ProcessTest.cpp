@@ -130,9 +130,9 @@ TEST(Process, TheKeyingServersOutputGoesToItsLogInTheRuntimeFolder) {
     EXPECT_EQ(logFile, platform::RuntimeDir() + ChannelIDFromPath(server) + ".log");
     writeBytes(logFile, "an earlier run's messages, longer than this one's\n");
     const auto logOf = [&](const char* param) {
-        const std::uint32_t pid = RunKeyingServer(server, param);
-        EXPECT_NE(pid, 0u);
-        platform::PidFd(static_cast<pid_t>(pid)).waitEnded(10000);
+        platform::PidFd process;
+        EXPECT_NE(RunKeyingServer(server, param, process), 0u);
+        EXPECT_TRUE(process.waitEnded(10000));
         WaitForCondition(5000, [&] { return readBytes(logFile).ends_with("eof\n"); });
         return readBytes(logFile);
     };

@@ -20,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,11 +163,14 @@ TEST(KeymoxsvcLinkTest, AFileNotOursAtTheLockTheChannelOrTheBufferIsRefusedWithA
 }
 
 // The hand-over looks for the keying server for up to 10 s, but not for one
-// that will never come: the Keymoxd the link started has ended (here one that
-// exits at once), or an end signal waits for the program.
+// that will never come: the Keymoxd the link started has ended (a program
+// that exits at once, or a script in its place, whose process runs the
+// shell), or an end signal waits for the program.
 TEST(KeymoxsvcLinkTest, TheHandOverGivesUpAtOnceOnAnEndedKeymoxdOrAnEndSignal) {
-    for (const bool Signal : {false, true}) {
-        SCOPED_TRACE(Signal ? "an end signal waits" : "Keymoxd has ended");
+    const std::string Script = "#!/bin/sh\necho broken >&2\nexit 1\n";
+    for (const char* Case : {"program", "script", "signal"}) {
+        SCOPED_TRACE(Case);
+        const bool Signal = std::string_view(Case) == "signal";
         TempFolder Folder;
         MessageLog Messages;
         TKeymoxsvcLink Link(FolderOf(Folder));
@@ -179,7 +183,13 @@ TEST(KeymoxsvcLinkTest, TheHandOverGivesUpAtOnceOnAnEndedKeymoxdOrAnEndSignal) {
             ::raise(SIGTERM);
             Link.LoadKeymoxsvc(true);
         } else {
-            std::filesystem::copy_file("/bin/true", Folder / TKeymoxsvcLink::KeymoxsvcFileName);
+            const std::filesystem::path Keymoxd = Folder / TKeymoxsvcLink::KeymoxsvcFileName;
+            if (std::string_view(Case) == "program") {
+                std::filesystem::copy_file("/bin/true", Keymoxd);
+            } else {
+                writeBytes(Keymoxd, Script);
+                std::filesystem::permissions(Keymoxd, std::filesystem::perms::owner_all);
+            }
             Link.LoadKeymoxsvc();
             ASSERT_TRUE(WaitForCondition(10000, [&] { return Link.StartedKeymoxsvcEnded(); }));
             EXPECT_TRUE(Link.KeymoxsvcEndedUnasked());
