@@ -13,9 +13,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QTextLayout>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -111,21 +111,32 @@ int LogMsg(const TMsgRecord& record) {
                                    record.Flags);
 }
 
-// True when the label that shows the box's text cannot fit a line of it, or
-// where it wraps the lines, a word of it: the box grows no wider than a part
-// of the screen, and a word too wide for it is not broken but runs out of
-// sight (and upsets the box's height).
+// True when the label that shows the box's text has a line it cannot fit:
+// one that does not wrap (a long word with no place to break it, such as a
+// run of digits) runs out of sight at the box's edge.
 bool LinesOverflow(QMessageBox& box) {
     box.layout()->activate();
     for (const QLabel* label : box.findChildren<QLabel*>()) {
         if (label->text() != box.text())
             continue;
-        const QFontMetrics metrics = label->fontMetrics();
-        static const QRegularExpression blank(QStringLiteral("\\s"));
-        const QString& text = label->text();
-        for (const QString& piece : label->wordWrap() ? text.split(blank) : text.split(u'\n'))
-            if (metrics.horizontalAdvance(piece) > label->contentsRect().width())
+        const int width = label->contentsRect().width();
+        QTextOption option;
+        option.setWrapMode(label->wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
+        // Laid out as the label lays it out: wrapped where it may wrap.
+        for (const QString& paragraph : label->text().split(u'\n')) {
+            QTextLayout layout(paragraph, label->font());
+            layout.setTextOption(option);
+            layout.beginLayout();
+            bool overflows = false;
+            for (QTextLine line = layout.createLine(); line.isValid() && !overflows;
+                 line = layout.createLine()) {
+                line.setLineWidth(width);
+                overflows = line.naturalTextWidth() > width;
+            }
+            layout.endLayout();
+            if (overflows)
                 return true;
+        }
     }
     return false;
 }
@@ -133,8 +144,8 @@ bool LinesOverflow(QMessageBox& box) {
 // Shows box with as much of Text as fits the screen: cut to the lines that
 // half the screen's height holds (kBoxMaxLines at most); should a line still
 // not fit the box or the box with its window frame not fit the screen's
-// width, the lines are made shorter (wrapped and cut at half the length, down
-// to kBoxMinLineLength), and should the box be too tall, it loses a line at a
+// width, the lines are made shorter (wrapped and cut at half
+// the length, down to kBoxMinLineLength), and should the box be too tall, it loses a line at a
 // time; a box so shortened is placed in the middle of the screen again.
 void ShowWithinScreen(QMessageBox& box, const QString& Text) {
     // The screen that QMessageBox sizes itself for.

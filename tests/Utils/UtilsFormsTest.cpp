@@ -286,6 +286,20 @@ TEST(Msg, AHugeTextMakesABoxThatFitsTheScreen) {
     qApp->setStyleSheet({});
 }
 
+// A long path the box can wrap (at its "/" and "-") is shown whole: only what
+// the box cannot show is cut.
+TEST(Msg, ALongPathThatCanWrapIsShownWhole) {
+    const QString path = u"/run/user/1000/keymox/_home_operator_.local_opt_keymox-2026-12_bin_"
+                         u"Keymoxd-with-a-longer-name.log"_s;
+    BoxCloser closer(QMessageBox::Ok);
+    EXPECT_EQ(MSG(u"Keymoxd cannot be kept running.\nIts log: "_s + path, u"Error!"_s, MB_ICONERROR,
+                  true),
+              IDOK);
+    ASSERT_EQ(closer.seen.size(), 1u);
+    EXPECT_TRUE(closer.seen[0].text.contains(path)) << closer.seen[0].text.toStdString();
+    EXPECT_FALSE(closer.seen[0].text.contains(u"…"_s));
+}
+
 // A form that counts how often it is shown.
 class ShowCounter : public QWidget {
 public:
