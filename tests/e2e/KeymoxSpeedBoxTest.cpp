@@ -6,12 +6,7 @@
 
 #include <gtest/gtest.h>
 
-// Qt before Xlib, whose macros (Status, None …) clash with Qt's names.
-#include "tests/support/QtScreenshot.h"
-
-#include <QImage>
-
-#include "harness/KeymoxDesk.h"
+#include "tests/e2e/DeskArtifact.h"
 #include "tests/e2e/KeyedPattern.h"
 
 #include <algorithm>
@@ -68,12 +63,8 @@ TEST(KeymoxSpeedBox, ASpeedTypedBeyondTheBoundAndSentAtOnceIsKeyedAtTheBound) {
     })) << "PTT never went on and off";
 
     // The window after the click: the box shows the speed keyed.
-    const Picture shown = desk.Grab(window.window);
-    QImage picture(shown.width, shown.height, QImage::Format_RGB32);
-    for (int y = 0; y < shown.height; ++y)
-        for (int x = 0; x < shown.width; ++x)
-            picture.setPixel(x, y, 0xff000000u | shown.At(x, y));
-    EXPECT_TRUE(SaveArtifact(picture, QStringLiteral("e2e_keymox_speed_box_taken.png")));
+    EXPECT_TRUE(
+        SaveArtifact(desk.Grab(window.window), QStringLiteral("e2e_keymox_speed_box_taken.png")));
 
     const pid_t server = run.ServerPid();
     desk.Close(window.window);

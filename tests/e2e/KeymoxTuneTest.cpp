@@ -6,12 +6,7 @@
 
 #include <gtest/gtest.h>
 
-// Qt before Xlib, whose macros (Status, None …) clash with Qt's names.
-#include "tests/support/QtScreenshot.h"
-
-#include <QImage>
-
-#include "harness/KeymoxDesk.h"
+#include "tests/e2e/DeskArtifact.h"
 #include "tests/e2e/KeyedPattern.h"
 
 #include <chrono>
@@ -45,14 +40,6 @@ std::vector<LineSwitch> From(const std::vector<LineSwitch>& switches, std::int64
     return later;
 }
 
-void SaveWindow(const Picture& shown, const char* name) {
-    QImage picture(shown.width, shown.height, QImage::Format_RGB32);
-    for (int y = 0; y < shown.height; ++y)
-        for (int x = 0; x < shown.width; ++x)
-            picture.setPixel(x, y, 0xff000000u | shown.At(x, y));
-    EXPECT_TRUE(SaveArtifact(picture, QString::fromLatin1(name)));
-}
-
 } // namespace
 
 TEST(KeymoxTune, TheCarrierOnlyWhileTuningThenTxKeysTheText) {
@@ -77,7 +64,8 @@ TEST(KeymoxTune, TheCarrierOnlyWhileTuningThenTxKeysTheText) {
     })) << "Tune keyed no steady carrier with PTT";
     std::this_thread::sleep_for(std::chrono::milliseconds(kTuneMs));
     // The window while tuning: Tune down, the text not marked as sent.
-    SaveWindow(desk.Grab(window.window), "e2e_keymox_tuning_with_text.png");
+    EXPECT_TRUE(
+        SaveArtifact(desk.Grab(window.window), QStringLiteral("e2e_keymox_tuning_with_text.png")));
     EXPECT_EQ(LevelChanges(Cw()).size(), 1u) << "the carrier was cut: text keyed while tuning";
 
     window.Click(desk, KeymoxWindow::Button::Tune);

@@ -7,12 +7,9 @@
 
 #include <gtest/gtest.h>
 
-// Qt before Xlib, whose macros (Status, None …) clash with Qt's names.
-#include "tests/support/QtScreenshot.h"
+// First: it puts Qt before Xlib.
+#include "tests/e2e/DeskArtifact.h"
 
-#include <QImage>
-
-#include "harness/KeymoxDesk.h"
 #include "tests/e2e/ClipboardOwner.h"
 #include "tests/e2e/KeyedPattern.h"
 
@@ -118,12 +115,8 @@ TEST_F(KeymoxTyping, PastedControlCharactersAreSkipped) {
     ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return run.OnCount(TIOCM_RTS) >= 4; }))
         << "the pasted text was not sent";
     // The window while it sends: the pasted text, its sent part marked.
-    const Picture shown = desk.Grab(window.window);
-    QImage picture(shown.width, shown.height, QImage::Format_RGB32);
-    for (int y = 0; y < shown.height; ++y)
-        for (int x = 0; x < shown.width; ++x)
-            picture.setPixel(x, y, 0xff000000u | shown.At(x, y));
-    EXPECT_TRUE(SaveArtifact(picture, QStringLiteral("e2e_keymox_paste_sending.png")));
+    EXPECT_TRUE(
+        SaveArtifact(desk.Grab(window.window), QStringLiteral("e2e_keymox_paste_sending.png")));
     ASSERT_TRUE(WaitForCondition(15000, [&] {
         return keymox_test::LevelChanges(run.Switches(TIOCM_DTR)).size() == 2;
     })) << "PTT stayed on";

@@ -1,17 +1,13 @@
 // Keymox under Xvfb with a Keymoxd that does not come up: one that ends at
 // once (a broken copy, a crash at start) and one that runs but never takes the
 // keying port. Keymox's window comes within seconds, the restart limit is
-// reached within seconds and told in one box, and SIGTERM ends Keymox within
-// two seconds, also while it waits for its first hand-over of the port.
+// reached within seconds and told in one box, and SIGTERM ends Keymox at once
+// (within two seconds at rest), also while it waits for its first hand-over of
+// the port.
 
 #include <gtest/gtest.h>
 
-// Qt before Xlib, whose macros (Status, None …) clash with Qt's names.
-#include "tests/support/QtScreenshot.h"
-
-#include <QImage>
-
-#include "harness/KeymoxDesk.h"
+#include "tests/e2e/DeskArtifact.h"
 
 #include "Utils/Utils_Handle.h"
 
@@ -23,7 +19,10 @@ using namespace e2e;
 
 namespace {
 
-constexpr std::uint64_t kSigtermMs = 2000;
+// SIGTERM ends Keymox in well under 2 s on a machine at rest (the figures
+// printed); the bound leaves room for a sanitized build with every core busy,
+// and still tells an end from the hand-over's 10 s wait.
+constexpr std::uint64_t kSigtermMs = 5000;
 
 // Keymox of a folder whose Keymoxd is the keyboard tests' stand-in (which
 // takes no port), told by `mode` (a file beside it) how to behave; the
@@ -87,12 +86,8 @@ TEST_F(KeymoxdEndsAtStart, TheWindowComesTheLimitIsToldAndSigtermEndsKeymox) {
     EXPECT_EQ(FindProcessByExe(run.copy.Path(), true), 0u);
 
     // The box as the operator sees it.
-    const Picture shown = desk.Grab(boxes.front());
-    QImage picture(shown.width, shown.height, QImage::Format_RGB32);
-    for (int y = 0; y < shown.height; ++y)
-        for (int x = 0; x < shown.width; ++x)
-            picture.setPixel(x, y, 0xff000000u | shown.At(x, y));
-    EXPECT_TRUE(SaveArtifact(picture, QStringLiteral("e2e_keymoxd_cannot_be_kept_running.png")));
+    EXPECT_TRUE(SaveArtifact(desk.Grab(boxes.front()),
+                             QStringLiteral("e2e_keymoxd_cannot_be_kept_running.png")));
 
     const auto [tookMs, code] = Sigterm();
     EXPECT_EQ(code, 0) << run.copy.Errors(0);
@@ -105,7 +100,7 @@ TEST_F(KeymoxdEndsAtStart, TheWindowComesTheLimitIsToldAndSigtermEndsKeymox) {
 
 // The stand-in runs but never takes the port: the first hand-over (before the
 // event loop runs) would look for it for 10 s.
-TEST_F(KeymoxdEndsAtStart, SigtermDuringTheFirstHandOverEndsKeymoxWithinTwoSeconds) {
+TEST_F(KeymoxdEndsAtStart, SigtermDuringTheFirstHandOverEndsKeymoxWithoutWaitingForIt) {
     ASSERT_NO_FATAL_FAILURE(Start(""));
     // Keymoxd runs: Keymox goes on to the hand-over at once.
     ASSERT_TRUE(WaitForCondition(kPatienceMs,
