@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/DeskArtifact.h"
+
+#include "tests/e2e/ClosingKeymox.h"
 #include "tests/e2e/KeyedPattern.h"
 
 #include <algorithm>
@@ -66,13 +68,7 @@ TEST(KeymoxSpeedBox, ASpeedTypedBeyondTheBoundAndSentAtOnceIsKeyedAtTheBound) {
     EXPECT_TRUE(
         SaveArtifact(desk.Grab(window.window), QStringLiteral("e2e_keymox_speed_box_taken.png")));
 
-    const pid_t server = run.ServerPid();
-    desk.Close(window.window);
-    EXPECT_EQ(run.copy.WaitExit(run.pid), 0) << run.copy.Errors(0);
-    if (server > 0) {
-        EXPECT_TRUE(WaitForCondition(kPatienceMs, [&] { return ::kill(server, 0) != 0; }))
-            << "Keymoxd did not end";
-    }
+    CloseAndWaitBothEnd(desk, run, window.window);
 
     const std::vector<LineSwitch> rts = keymox_test::LevelChanges(run.Switches(TIOCM_RTS));
     ASSERT_EQ(rts.size(), 2 * kParis.size()) << "PARIS has 14 elements";

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/KeymoxDesk.h"
+#include "tests/e2e/ClosingKeymox.h"
 #include "tests/e2e/KeyedPattern.h"
 
 #include <csignal>
@@ -68,13 +68,7 @@ TEST(KeymoxTypeWindow, CtrlKOpensItTypedTextIsKeyedWithPttAndEscLeavesBothLinesO
         return dtr.size() == 2 && !dtr.back().on;
     })) << "PTT stayed on after Esc";
 
-    const pid_t server = run.ServerPid();
-    desk.Close(desk.WindowOf(run.pid));
-    EXPECT_EQ(run.copy.WaitExit(run.pid), 0) << run.copy.Errors(0);
-    if (server > 0) {
-        EXPECT_TRUE(WaitForCondition(kPatienceMs, [&] { return ::kill(server, 0) != 0; }))
-            << "Keymoxd did not end";
-    }
+    CloseAndWaitBothEnd(desk, run, desk.WindowOf(run.pid));
 
     const std::vector<LineSwitch> dtr = keymox_test::LevelChanges(run.Switches(TIOCM_DTR));
     const std::vector<LineSwitch> rts = keymox_test::LevelChanges(run.Switches(TIOCM_RTS));

@@ -11,6 +11,7 @@
 #include "tests/e2e/DeskArtifact.h"
 
 #include "tests/e2e/ClipboardOwner.h"
+#include "tests/e2e/ClosingKeymox.h"
 #include "tests/e2e/KeyedPattern.h"
 
 #include <csignal>
@@ -39,15 +40,7 @@ protected:
     void TypeAndSend(const std::string& text) { window.TypeAndSend(desk, text); }
 
     // Closes the window and waits for both programs to end.
-    void CloseAndWait() {
-        const pid_t server = run.ServerPid();
-        desk.Close(window.window);
-        EXPECT_EQ(run.copy.WaitExit(run.pid), 0) << run.copy.Errors(0);
-        if (server > 0) {
-            EXPECT_TRUE(WaitForCondition(kPatienceMs, [&] { return ::kill(server, 0) != 0; }))
-                << "Keymoxd did not end";
-        }
-    }
+    void CloseAndWait() { CloseAndWaitBothEnd(desk, run, window.window); }
 
     Desk desk;
     KeymoxRun run{KEYMOX_IOCTL_RECORDER, {kSpeed, kTxDelayMs, kRxDelayMs}, true};
