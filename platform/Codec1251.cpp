@@ -122,4 +122,14 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
+std::size_t utf8CutLength(std::string_view text, std::size_t most) {
+    if (text.size() <= most)
+        return text.size();
+    // Back over the continuation bytes of the character the cut would split.
+    std::size_t length = most;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        --length;
+    return length;
+}
+
 } // namespace platform

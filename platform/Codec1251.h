@@ -4,6 +4,7 @@
 // its bytes. Characters it cannot carry are dropped, never replaced by '?',
 // which would key as a question mark.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ std::string cp1251ToUtf8(std::string_view bytes);
 
 // Appends the UTF-8 form of a code point.
 void appendUtf8(std::string& out, char32_t codePoint);
+
+// The length of the longest start of the UTF-8 text that has at most `most`
+// bytes and ends between two characters (for cutting a long text).
+std::size_t utf8CutLength(std::string_view text, std::size_t most);
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool isValidUtf8(std::string_view bytes);

@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include "platform/Codec1251.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -20,12 +22,7 @@ constexpr std::size_t kMaxLogText = 4096;
 // The text on one line, cut to kMaxLogText bytes (between UTF-8 characters)
 // and marked with "…" where it was cut.
 std::string oneLine(const std::string& text) {
-    std::size_t length = text.size();
-    if (length > kMaxLogText) {
-        length = kMaxLogText;
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-            --length;
-    }
+    const std::size_t length = utf8CutLength(text, kMaxLogText);
     std::string line;
     line.reserve(length + 3);
     for (std::size_t i = 0; i < length; ++i) {

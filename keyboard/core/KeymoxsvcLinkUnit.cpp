@@ -210,12 +210,8 @@ std::string TKeymoxsvcLink::KeymoxsvcLastWords() const {
     while (!Line.empty() && Blank(Line.front()))
         Line.erase(0, 1);
     if (Line.size() > Longest) {
-        Line.resize(Longest);
         // Not in the middle of a UTF-8 sequence.
-        while (!Line.empty() && (static_cast<unsigned char>(Line.back()) & 0xC0) == 0x80)
-            Line.pop_back();
-        if (!Line.empty() && (static_cast<unsigned char>(Line.back()) & 0x80) != 0)
-            Line.pop_back();
+        Line.resize(platform::utf8CutLength(Line, Longest));
         Line += "…";
     }
     return Line;

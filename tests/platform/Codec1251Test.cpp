@@ -48,3 +48,14 @@ TEST(Codec1251, RecognisesValidUtf8) {
     for (const auto& c : cases)
         EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.bytes;
 }
+
+TEST(Codec1251, ACutNeverSplitsACharacter) {
+    // "ab", then "П" (two bytes), then "😀" (four bytes).
+    const std::string text = "ab\xD0\x9F\xF0\x9F\x98\x80";
+    const struct {
+        std::size_t most;
+        std::size_t length;
+    } cases[] = {{0, 0}, {2, 2}, {3, 2}, {4, 4}, {5, 4}, {7, 4}, {8, 8}, {100, 8}};
+    for (const auto& c : cases)
+        EXPECT_EQ(utf8CutLength(text, c.most), c.length) << c.most;
+}
