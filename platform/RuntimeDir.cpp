@@ -96,7 +96,10 @@ std::string hashHex(std::string_view s) {
 
 const std::string& RuntimeDir() {
     static std::once_flag once;
-    static std::string dir;
+    // Never destroyed: a thread still ending as the process exits (a channel
+    // reader left behind, a queue going away) names its objects here after
+    // the static destructors have run.
+    static std::string& dir = *new std::string(); // NOLINT(cppcoreguidelines-owning-memory)
     std::call_once(once, [] {
         std::string d = locateDir();
         RemoveStaleEntries(d);
