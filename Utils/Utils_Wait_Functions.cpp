@@ -1,5 +1,6 @@
 #include "Utils/Utils_Wait_Functions.h"
 
+#include "platform/MainThreadWait.h"
 #include "platform/ThreadQueue.h"
 #include "platform/Timing.h"
 #include "platform/UniqueFd.h"
@@ -37,22 +38,24 @@ void MessageSleep(std::uint32_t ms) {
 std::uint32_t WaitEventMox(HANDLE handle, std::uint32_t timeoutMs) {
     if (!IsMainThread())
         return WaitForSingleObject(handle, timeoutMs);
-    constexpr std::uint32_t kSlice = 1000;
-    std::uint32_t remaining = timeoutMs;
+    // In slices, between which synchronized calls are served and the event
+    // loop turns: the program's windows keep answering.
+    const std::uint64_t start = TickCount();
     for (;;) {
-        const std::uint64_t start = TickCount();
-        const std::uint32_t slice = timeoutMs == INFINITE ? kSlice : std::min(kSlice, remaining);
+        std::uint32_t slice = MainWaitSliceMs;
+        if (timeoutMs != INFINITE) {
+            const std::uint64_t spent = TickCount() - start;
+            slice = spent >= timeoutMs
+                        ? 0
+                        : std::min(slice, timeoutMs - static_cast<std::uint32_t>(spent));
+        }
         const std::uint32_t r = WaitForAny({handle, TThread::SyncEvent()}, slice);
         if (r == WAIT_OBJECT_0 || r == WAIT_FAILED)
             return r;
-        if (r == WAIT_OBJECT_0 + 1)
-            TThread::CheckSynchronize();
-        if (timeoutMs != INFINITE) {
-            const std::uint64_t spent = TickCount() - start;
-            if (spent >= remaining)
-                return WAIT_TIMEOUT;
-            remaining -= static_cast<std::uint32_t>(spent);
-        }
+        ServeWhileWaiting();
+        if (slice == 0 ||
+            (r == WAIT_TIMEOUT && timeoutMs != INFINITE && TickCount() - start >= timeoutMs))
+            return WaitForSingleObject(handle, 0);
     }
 }
 
@@ -61,31 +64,33 @@ std::uint32_t WaitEventMox2(HANDLE handle, std::uint32_t timeoutMs) {
     // On the main thread a worker's synchronized call is one of the messages
     // this wait dispatches: a self-freeing thread that ends with a synchronized
     // call (the send thread's switch to RX) must not wait for its waiter.
-    const HANDLE sync = IsMainThread() ? TThread::SyncEvent() : INVALID_HANDLE;
-    if (queue == INVALID_HANDLE && sync == INVALID_HANDLE)
+    const bool main = IsMainThread();
+    if (queue == INVALID_HANDLE && !main)
         return WaitForSingleObject(handle, timeoutMs);
-    std::uint32_t remaining = timeoutMs;
+    const std::uint64_t start = TickCount();
     for (;;) {
-        const std::uint64_t start = TickCount();
-        std::uint32_t r;
-        if (queue != INVALID_HANDLE && sync != INVALID_HANDLE)
-            r = WaitForAny({handle, queue, sync}, remaining);
-        else
-            r = WaitForAny({handle, queue != INVALID_HANDLE ? queue : sync}, remaining);
-        const bool fromQueue = queue != INVALID_HANDLE && r == WAIT_OBJECT_0 + 1;
-        const bool fromSync = !fromQueue && (r == WAIT_OBJECT_0 + 1 || r == WAIT_OBJECT_0 + 2);
-        if (fromQueue) {
-            if (TakeQuitMessage())
-                return WAIT_OBJECT_0 + 1;
-        } else if (fromSync) {
-            TThread::CheckSynchronize();
-        } else {
-            return r;
-        }
+        std::uint32_t wait = main ? MainWaitSliceMs : INFINITE;
         if (timeoutMs != INFINITE) {
             const std::uint64_t spent = TickCount() - start;
-            remaining = spent >= remaining ? 0 : remaining - static_cast<std::uint32_t>(spent);
+            const std::uint32_t left =
+                spent >= timeoutMs ? 0 : timeoutMs - static_cast<std::uint32_t>(spent);
+            wait = std::min(wait, left);
         }
+        std::uint32_t r;
+        if (queue != INVALID_HANDLE && main)
+            r = WaitForAny({handle, queue, TThread::SyncEvent()}, wait);
+        else if (main)
+            r = WaitForAny({handle, TThread::SyncEvent()}, wait);
+        else
+            r = WaitForAny({handle, queue}, wait);
+        if (r == WAIT_OBJECT_0 || r == WAIT_FAILED)
+            return r;
+        if (queue != INVALID_HANDLE && r == WAIT_OBJECT_0 + 1 && TakeQuitMessage())
+            return WAIT_OBJECT_0 + 1;
+        if (main)
+            ServeWhileWaiting();
+        if (timeoutMs != INFINITE && TickCount() - start >= timeoutMs)
+            return WaitForSingleObject(handle, 0);
     }
 }
 

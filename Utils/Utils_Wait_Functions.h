@@ -1,8 +1,11 @@
 #pragma once
 // Waits that keep the main thread serving synchronized calls while it waits
-// (so a worker blocked in Synchronize never deadlocks it), a precise sleep,
-// polling a condition, and stopping a worker thread and waiting for its end.
+// (so a worker blocked in Synchronize never deadlocks it) and turning the
+// program's event loop at least every platform::MainWaitSliceMs (so its
+// windows keep answering), a precise sleep, polling a condition, and stopping
+// a worker thread and waiting for its end.
 
+#include "platform/MainThreadWait.h"
 #include "platform/Thread.h"
 #include "platform/Wait.h"
 
@@ -21,14 +24,15 @@ void PreciseSleep(std::uint32_t ms);
 // Sleeps ms milliseconds; on the main thread synchronized calls are served meanwhile.
 void MessageSleep(std::uint32_t ms);
 
-// Waits for the handle. On the main thread it serves synchronized calls while
-// it waits, in slices of at most 1000 ms. WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED.
+// Waits for the handle. On the main thread it serves synchronized calls and
+// turns the event loop between slices of its wait (platform::ServeWhileWaiting).
+// WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED.
 std::uint32_t WaitEventMox(HANDLE handle, std::uint32_t timeoutMs);
 
 // Waits for the handle while watching the calling thread's own queue: a
 // WM_QUIT ends the wait at once (it is taken from the queue; the result is
 // WAIT_OBJECT_0 + 1). Other queued messages stay for the thread's own loop.
-// On the main thread synchronized calls are served meanwhile.
+// On the main thread it serves as WaitEventMox does.
 std::uint32_t WaitEventMox2(HANDLE handle, std::uint32_t timeoutMs);
 
 // Polls func every 10 ms until it is true or timeoutMs has passed (a worker
