@@ -27,7 +27,7 @@ struct Request {
     std::int32_t fd;
 };
 
-struct Reply {
+struct ReplyRecord {
     std::int32_t fd; // the number at the broker, or -1
 };
 
@@ -102,20 +102,17 @@ template <class T> bool receiveRecord(int socket, T& record, UniqueFd& fd) {
     return true;
 }
 
-// A connection to the broker of pid whose replies are waited for replyMs at
-// most; invalid, with errno set, when none can be made.
-UniqueFd connectTo(pid_t pid, std::uint32_t replyMs = BrokerReplyMs) {
+// A connection to the broker of pid that never blocks; invalid, with errno
+// set, when none can be made.
+UniqueFd connectTo(pid_t pid) {
     const sockaddr_un addr = addressOf(brokerPath(pid));
-    UniqueFd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    UniqueFd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!s || ::connect(s.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
         return UniqueFd();
     if (!peerIsOurUser(s.get())) {
         errno = EPERM;
         return UniqueFd();
     }
-    const timeval timeout{static_cast<time_t>(replyMs / 1000),
-                          static_cast<suseconds_t>(replyMs % 1000) * 1000};
-    ::setsockopt(s.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     return s;
 }
 
@@ -248,7 +245,7 @@ void HandleBroker::Handle(int connection) {
             MakeRoomFor(peer->pid);
             held_[received.release()] = Held{peer->pid, false};
         }
-        sendRecord(connection, Reply{fd}, -1);
+        sendRecord(connection, ReplyRecord{fd}, -1);
     } else if (request.kind == kTakeBack) {
         TakeBack(connection, request.fd);
     }
@@ -264,24 +261,62 @@ void HandleBroker::TakeBack(int connection, int fd) {
     std::unique_lock lock(lock_);
     if (held_.erase(fd) == 0) {
         lock.unlock();
-        sendRecord(connection, Reply{-1}, -1);
+        sendRecord(connection, ReplyRecord{-1}, -1);
         return;
     }
     const UniqueFd held(fd);
     lock.unlock();
-    sendRecord(connection, Reply{fd}, held.get());
+    sendRecord(connection, ReplyRecord{fd}, held.get());
+}
+
+BrokerCall::BrokerCall(pid_t pid, char kind, int number, int fd) {
+    socket_ = connectTo(pid);
+    // A fresh connection has room for a request: it is never held up here.
+    if (!socket_ || !sendRecord(socket_.get(), Request{kind, number}, fd)) {
+        error_ = errno;
+        socket_.reset();
+    }
+}
+
+BrokerCall BrokerCall::HandOver(pid_t pid, int fd) {
+    if (fd < 0)
+        return BrokerCall(EBADF);
+    return BrokerCall(pid, kHandOver, -1, fd);
+}
+
+BrokerCall BrokerCall::TakeBack(pid_t pid, int remoteFd) {
+    return BrokerCall(pid, kTakeBack, remoteFd, -1);
+}
+
+int BrokerCall::Reply(int& error, std::uint32_t replyMs) {
+    error = ENOENT;
+    if (!socket_) {
+        error = error_;
+        return -1;
+    }
+    pollfd p{socket_.get(), POLLIN, 0};
+    int ready = 0;
+    while ((ready = ::poll(&p, 1, static_cast<int>(replyMs))) < 0 && errno == EINTR) {
+    }
+    if (ready == 0) {
+        error = ETIMEDOUT;
+        return -1;
+    }
+    ReplyRecord reply{-1};
+    UniqueFd cameBack; // a descriptor taken back; closed on return
+    if (!receiveRecord(socket_.get(), reply, cameBack)) {
+        error = errno == EAGAIN || errno == EWOULDBLOCK ? ETIMEDOUT : errno;
+        return -1;
+    }
+    if (reply.fd < 0)
+        return -1;
+    error = 0;
+    return reply.fd;
 }
 
 int DuplicateHandleToProcess(pid_t pid, int fd, bool closeSource) {
-    int result = -1;
-    if (fd >= 0) {
-        if (UniqueFd s = connectTo(pid); s && sendRecord(s.get(), Request{kHandOver, -1}, fd)) {
-            Reply reply{-1};
-            UniqueFd none;
-            if (receiveRecord(s.get(), reply, none))
-                result = reply.fd;
-        }
-    }
+    int error = 0;
+    const int result = BrokerCall::HandOver(pid, fd).Reply(error, BrokerReplyMs);
     if (closeSource && fd >= 0)
         ::close(fd);
     return result;
@@ -291,22 +326,7 @@ bool CloseDuplicateHandle(pid_t pid, int remoteFd, std::uint32_t replyMs, int& e
     error = ENOENT;
     if (remoteFd < 0)
         return false;
-    UniqueFd s = connectTo(pid, replyMs);
-    if (!s || !sendRecord(s.get(), Request{kTakeBack, remoteFd}, -1)) {
-        error = errno;
-        return false;
-    }
-    Reply reply{-1};
-    UniqueFd localCopy; // closed on return
-    if (!receiveRecord(s.get(), reply, localCopy)) {
-        // The receive timed out: the broker took the request and never answered.
-        error = errno == EAGAIN || errno == EWOULDBLOCK ? ETIMEDOUT : errno;
-        return false;
-    }
-    if (reply.fd != remoteFd)
-        return false;
-    error = 0;
-    return true;
+    return BrokerCall::TakeBack(pid, remoteFd).Reply(error, replyMs) == remoteFd;
 }
 
 } // namespace platform

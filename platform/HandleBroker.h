@@ -81,9 +81,44 @@ private:
     std::thread thread_;
 };
 
+// One request to the broker of another process: sent at once, its reply
+// awaited by the caller with whatever wait suits it (fd() polls readable once
+// the reply has come, or the broker has gone). A broker that has stopped
+// answering so keeps nobody waiting longer than the caller allows.
+class BrokerCall {
+public:
+    // Hands fd (left open here) to the broker of process pid.
+    static BrokerCall HandOver(pid_t pid, int fd);
+    // Asks the broker of process pid to give remoteFd back and close it there.
+    static BrokerCall TakeBack(pid_t pid, int remoteFd);
+
+    // The request went out; otherwise error() says why (no broker: ENOENT,
+    // ECONNREFUSED; not our user's: EPERM).
+    bool sent() const { return static_cast<bool>(socket_); }
+    int error() const { return error_; }
+    // Readable once the reply can be read.
+    int fd() const { return socket_.get(); }
+    // The reply, to be read once fd() is readable (it does not wait longer
+    // than replyMs): for a hand-over the descriptor's number at the broker,
+    // for a take-back the number taken back (the copy that came back is
+    // closed); -1 when none came, error then says why (ENOENT: the broker
+    // does not hold the number; ETIMEDOUT: no reply; ECONNRESET: the broker
+    // went).
+    int Reply(int& error, std::uint32_t replyMs = 0);
+
+private:
+    BrokerCall(pid_t pid, char kind, int number, int fd);
+    // A request that could not go out.
+    explicit BrokerCall(int error) : error_(error) {}
+
+    UniqueFd socket_;
+    int error_ = 0;
+};
+
 // Hands fd to the process pid (through its broker); closes fd here first when
 // closeSource is set, whether or not the hand-over works. Returns the number
-// of the descriptor inside that process, or -1.
+// of the descriptor inside that process, or -1. Waits for the broker's reply
+// up to BrokerReplyMs.
 int DuplicateHandleToProcess(pid_t pid, int fd, bool closeSource);
 
 // How long a hand-over or a take-back waits for the broker's reply.

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -178,6 +180,41 @@ void ReapInBackground(pid_t child) {
 void ReapEnded(pid_t child) {
     while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
+}
+
+namespace {
+
+// The state letter of a process or thread from its stat file ("R", "S", "D",
+// "T", "t", "Z" …); 0 when it cannot be read. The name in parentheses may
+// hold anything, so the state is the first letter after its last ')'.
+char StateIn(const std::string& statPath) {
+    const UniqueFd fd(::open(statPath.c_str(), O_RDONLY | O_CLOEXEC));
+    char text[512];
+    const ssize_t got = fd ? ::read(fd.get(), text, sizeof text - 1) : -1;
+    if (got <= 0)
+        return 0;
+    const std::string_view stat(text, static_cast<std::size_t>(got));
+    const std::size_t close = stat.rfind(')');
+    return close != std::string_view::npos && close + 2 < stat.size() ? stat[close + 2] : 0;
+}
+
+} // namespace
+
+ProcessActivity ActivityOf(pid_t pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const char state = StateIn(proc + "/stat");
+    if (state == 'T' || state == 't')
+        return ProcessActivity::Stopped;
+    if (state == 0 || state == 'Z' || state == 'X')
+        return ProcessActivity::Gone;
+    const std::unique_ptr<DIR, int (*)(DIR*)> tasks(::opendir((proc + "/task").c_str()),
+                                                    &::closedir);
+    if (!tasks)
+        return ProcessActivity::Gone;
+    while (const dirent* task = ::readdir(tasks.get()))
+        if (task->d_name[0] != '.' && StateIn(proc + "/task/" + task->d_name + "/stat") == 'D')
+            return ProcessActivity::InKernel;
+    return ProcessActivity::Running;
 }
 
 } // namespace platform

@@ -61,4 +61,11 @@ void ReapInBackground(pid_t child);
 // Waits for a child of ours that is known to have ended, and reaps it.
 void ReapEnded(pid_t child);
 
+// What a process is doing as far as the system tells: running or sleeping as
+// usual; one of its threads waiting in the kernel without being
+// interruptible (for a moment, as a device's driver does, or for good on a
+// device that does not answer); stopped (by a signal or a debugger); gone.
+enum class ProcessActivity { Running, InKernel, Stopped, Gone };
+ProcessActivity ActivityOf(pid_t pid);
+
 } // namespace platform
