@@ -1,5 +1,6 @@
 #include "Utils/UtilsForms.h"
 
+#include "platform/MainThreadWait.h"
 #include "platform/MessageBox.h"
 #include "platform/Thread.h"
 #include "platform/ThreadQueue.h"
@@ -309,6 +310,13 @@ QSocketNotifier* InstallSynchronizeNotifier(QCoreApplication& app) {
     QObject::connect(notifier, &QSocketNotifier::activated, notifier,
                      [] { platform::TThread::CheckSynchronize(); });
     return notifier;
+}
+
+void InstallWaitTurns() {
+    platform::SetEventLoopTurn([] {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                        QEventLoop::ExcludeSocketNotifiers);
+    });
 }
 
 void InstallMsgAsMessageBoxHandler() {

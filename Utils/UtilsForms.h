@@ -45,6 +45,12 @@ QString CutMessageText(const QString& Text, int Width, int MaxLineLength, int Ma
 // (a notifier on the synchronize event, owned by app).
 QSocketNotifier* InstallSynchronizeNotifier(QCoreApplication& app);
 
+// Makes every wait of the main thread (platform::ServeWhileWaiting) turn the
+// Qt event loop: the windows keep answering (painted, moved, asked by the
+// window manager) while what the operator does, and what the socket
+// notifiers bring, waits for the event loop's own turn after the wait.
+void InstallWaitTurns();
+
 // Sends every message box of Qt-free code through MSG, waiting for the answer.
 void InstallMsgAsMessageBoxHandler();
 

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     platform::UniqueFd Signals = platform::BlockEndSignals();
     QApplication Application(argc, argv);
     InstallSynchronizeNotifier(Application);
+    InstallWaitTurns();
     InstallMsgAsMessageBoxHandler();
     CloseOnEndSignals(Application, std::move(Signals));
 

@@ -88,18 +88,26 @@ void TGetCharThread::DoTerminate() {
 
 void TGetCharThread::StopKeying() {
     Stopped = true;
-    // The stop waits StopConfirmMs at most, also for a buffer that a keying
-    // server which hangs may hold.
-    const std::uint64_t Deadline = platform::TickCount() + StopConfirmMs;
-    // The server answers the stop with "(R" once its line is off; a reply or a
-    // chunk still in the buffer must not pass for that answer.
-    Link.ClearTXBuffer(MsLeft(Deadline));
-    Link.SendCommandToKeymoxsvc(TKeymoxsvcLink::StopCWCommand(1));
-    const bool Confirmed = WaitStopConfirmed(Deadline);
+    bool Confirmed = false;
+    if (!Hung) {
+        // The stop waits StopConfirmMs at most, also for a buffer that a
+        // keying server which hangs may hold.
+        const std::uint64_t Deadline = platform::TickCount() + StopConfirmMs;
+        // The server answers the stop with "(R" once its line is off; a reply or a
+        // chunk still in the buffer must not pass for that answer.
+        Link.ClearTXBuffer(MsLeft(Deadline));
+        Link.SendCommandToKeymoxsvc(TKeymoxsvcLink::StopCWCommand(1));
+        Confirmed = WaitStopConfirmed(Deadline);
+    }
     // Nobody has switched the CW line off: the main form does it without
-    // the server (ending one that hangs), before anything lets PTT go.
+    // the server (ending one that hangs), before anything lets PTT go; what
+    // the server had not keyed whole is sent again by the next TX.
     if (!Confirmed)
-        Synchronize([this] { CWForm.View().StopNotConfirmed(); });
+        Synchronize([this] {
+            CWForm.View().StopNotConfirmed();
+            if (Window != nullptr)
+                CWForm.UnsendFrom(*Window, Progress.KeyedWhole());
+        });
     // A server that did not answer is not waited for again.
     Link.ClearTXBuffer(Confirmed ? CWBuffer::KeyboardWaitMs : 0);
 }
@@ -121,24 +129,50 @@ bool TGetCharThread::WaitStopConfirmed(std::uint64_t Deadline) {
     return false;
 }
 
+std::optional<std::string> TGetCharThread::LookAtBuffer() {
+    std::optional<std::string> Held = Link.KeymoxsvcReadFromMapFile(LookWaitMs);
+    if (Held == std::optional<std::string>(CWBuffer::ReadyReply))
+        Progress.Confirmed();
+    else if (Held && Held->empty())
+        Progress.Taken(platform::TickCount());
+    return Held;
+}
+
+bool TGetCharThread::KeymoxsvcHangs() {
+    Hung =
+        Hung || Progress.Hangs(platform::TickCount(), [this] { return Link.KeymoxsvcActivity(); });
+    return Hung;
+}
+
 void TGetCharThread::SendLoop() {
     if (Kind == TSendKind::Carrier) {
         HoldCarrier();
         return;
     }
-    // A reply left over from an earlier transmission would end this one at once.
-    Link.ClearTXBuffer();
+    // A reply left over from an earlier transmission would end this one at
+    // once. A server that keeps the buffer to itself this long hangs.
+    if (!Link.ClearTXBuffer(TKeyingProgress::HangMs)) {
+        Hung = !Terminated();
+        return;
+    }
     std::string start;
-    Synchronize([&] { start = StartCommand(); });
+    Synchronize([&] {
+        start = StartCommand();
+        Window = &CWForm.View().GetCurrentTxWindow();
+        FetchTo = CWForm.TxPosition();
+        Progress = TKeyingProgress(FetchTo);
+    });
     Link.SendCommandToKeymoxsvc(start);
     CharsToSend.clear();
     IsNextCharLeading = true;
 
     while (!Terminated()) {
         // A read that was skipped tells nothing: the server may still hold a chunk.
-        const std::optional<std::string> held = Link.KeymoxsvcReadFromMapFile();
+        const std::optional<std::string> held = LookAtBuffer();
         if (held && held->empty()) {
             std::string chunk;
+            // A pause before the fetch sends nothing more than the end mark.
+            FetchFrom = FetchTo;
             if (!DoPause.load()) {
                 Synchronize([this] { GetCharsFromTxWindow(); });
                 chunk = CharsToSend;
@@ -158,12 +192,16 @@ void TGetCharThread::SendLoop() {
             else
                 IsNextCharLeading = true;
         }
+        if (KeymoxsvcHangs())
+            return;
         PreciseSleep(1);
     }
 
-    while (!Terminated()) {
-        if (Link.KeymoxsvcReadFromMapFile() == std::optional<std::string>(CWBuffer::ReadyReply))
+    while (!Terminated() && !Hung) {
+        if (LookAtBuffer() == std::optional<std::string>(CWBuffer::ReadyReply))
             break;
+        if (KeymoxsvcHangs())
+            return;
         PreciseSleep(1);
     }
 }
@@ -177,11 +215,12 @@ void TGetCharThread::HoldCarrier() {
 }
 
 bool TGetCharThread::WriteChunk(const std::string& Chunk) {
-    while (!Link.KeymoxsvcWriteToMapFile(Chunk)) {
-        if (Terminated())
+    while (!Link.KeymoxsvcWriteToMapFile(Chunk, LookWaitMs)) {
+        if (Terminated() || KeymoxsvcHangs())
             return false;
         PreciseSleep(1);
     }
+    Progress.Written(FetchFrom, FetchTo, Chunk.size(), platform::TickCount(), Timing);
     return true;
 }
 
@@ -219,6 +258,13 @@ void TGetCharThread::GetCharsFromTxWindow() {
     {
         const EditMoxModel::UpdateBracket update(view.GetCurrentTxWindow());
         RequestCharPos = CWForm.TxPosition() + 1;
+        FetchFrom = RequestCharPos - 1;
+        // Text from another window (the type window opened or closed): what
+        // was sent from the last one can no longer be given back there.
+        if (Window != &view.GetCurrentTxWindow()) {
+            Window = &view.GetCurrentTxWindow();
+            Progress = TKeyingProgress(FetchFrom);
+        }
         bool more = true;
         // Controls stop before the chunk could outgrow the buffer; the rest
         // comes with the next fetch.
@@ -273,6 +319,10 @@ void TGetCharThread::GetCharsFromTxWindow() {
         if (RequestCharPos > 1)
             CWForm.SetTxPosition(RequestCharPos - 1);
     }
+    // What the server keys this chunk with: the speed the box shows now.
+    FetchTo = RequestCharPos - 1;
+    Timing = TKeyingProgress::TimingAt(view.CurrentSpeed(), view.DashLength(), view.DashDotDelay(),
+                                       view.LetterDelay());
 }
 
 char TGetCharThread::GetNextChar() {

@@ -11,13 +11,16 @@
 // (on the main thread) forgets it in the TX state, waits the RX delay and
 // switches TX off.
 
+#include "keyboard/core/KeyingProgress.h"
 #include "platform/Thread.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+class EditMoxModel;
 class TSendLink;
 class TTxState;
 
@@ -58,6 +61,10 @@ public:
     // confirm that its line is off; without the confirmation the main form
     // switches the line off itself (TTxView::StopNotConfirmed) before PTT.
     static constexpr std::uint32_t StopConfirmMs = 1500;
+    // How long one look at the character buffer waits for it: a server holds
+    // it for moments only, and one that holds it longer is looked at (it
+    // may hang) between the looks.
+    static constexpr std::uint32_t LookWaitMs = 50;
 
 protected:
     void Execute() override;
@@ -68,12 +75,20 @@ protected:
 
 private:
     // Start command, chunks until the end mark, and the wait for the server's
-    // reply; for a carrier, only the wait for its end.
+    // reply; for a carrier, only the wait for its end. Ends early, with Hung
+    // set, when the server hangs while it holds a chunk.
     void SendLoop();
+    // The buffer looked at: a chunk taken, or the end confirmed, is noted.
+    // Nothing when the buffer could not be had.
+    std::optional<std::string> LookAtBuffer();
+    // The server holds something and shows no progress (TKeyingProgress).
+    bool KeymoxsvcHangs();
     // Tune: waits, sending nothing, until TX goes off or a pause ends it.
     void HoldCarrier();
     // The stop command, the keying server's confirmation waited for (the
-    // line switched off without it when none came), and the buffer emptied.
+    // line switched off without it when none came: then also the letters it
+    // had not keyed whole go back to unsent), and the buffer emptied. A
+    // server that hangs is not asked.
     void StopKeying();
     // Polls for the confirmation "(R"; false when none came by Deadline (on
     // the tick count) or no keying server is left to give one.
@@ -81,7 +96,8 @@ private:
     // Milliseconds from now to Deadline, 0 once it has passed.
     static std::uint32_t MsLeft(std::uint64_t Deadline);
     // Writes a chunk into the buffer, again and again while the access is
-    // skipped; false when the thread was terminated first.
+    // skipped, and notes it; false when the thread was terminated first or
+    // the server hangs.
     bool WriteChunk(const std::string& Chunk);
     void AddOrdinaryChar(char Ch);
     void ApplySpeedChange(int& Step);
@@ -97,5 +113,14 @@ private:
     std::atomic<bool> DoPause{false};
     // The stop has been sent (and its confirmation waited for).
     bool Stopped = false;
+    // The keying server hangs: it is not asked to stop.
+    bool Hung = false;
     int SetSpeed = 0;
+    // The window the text comes from, the text positions of the last fetch
+    // and the keying's timing then (set on the main thread).
+    EditMoxModel* Window = nullptr;
+    int FetchFrom = 0;
+    int FetchTo = 0;
+    TKeyingProgress::TTiming Timing;
+    TKeyingProgress Progress;
 };

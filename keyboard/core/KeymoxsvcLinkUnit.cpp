@@ -5,6 +5,7 @@
 #include "Utils/Utils.h"
 #include "Utils/Utils_Handle.h"
 #include "Utils/Utils_Run.h"
+#include "Utils/Utils_Wait_Functions.h"
 #include "platform/Codec1251.h"
 #include "platform/MessageBox.h"
 #include "platform/RuntimeDir.h"
@@ -155,7 +156,9 @@ void TKeymoxsvcLink::LoadKeymoxsvc(bool DebugMode) {
 }
 
 void TKeymoxsvcLink::DeinitKeymoxsvc() {
-    SendCommandToKeymoxsvc(QuitCommand);
+    // Nobody would read it: a channel whose reader has gone only fills up.
+    if (!KeymoxsvcGone())
+        SendCommandToKeymoxsvc(QuitCommand);
     FQuitSent = true;
     // A server that has not reached the channel yet would never read "QUIT"
     // once the channel is gone: it is asked to end by its end signal instead.
@@ -165,6 +168,9 @@ void TKeymoxsvcLink::DeinitKeymoxsvc() {
         FProcess.sendSignal(SIGTERM, error);
     }
     Release();
+    // One that hangs reads neither: it is ended.
+    if (FProcess.valid() && WaitEventMox(FProcess.fd(), QuitWaitMs) != platform::WAIT_OBJECT_0)
+        EndKeymoxsvc();
 }
 
 bool TKeymoxsvcLink::RestartKeymoxsvc() {
@@ -224,10 +230,16 @@ bool TKeymoxsvcLink::EndNotAnswering(std::uint32_t WaitMs) {
         const std::lock_guard lock(FLock);
         FNotAnswering = true;
     }
+    return EndKeymoxsvc(WaitMs);
+}
+
+bool TKeymoxsvcLink::EndKeymoxsvc(std::uint32_t WaitMs) {
+    if (!FProcess.valid() || FProcess.ended())
+        return true;
     int error = 0;
     if (!FProcess.sendSignal(SIGKILL, error))
         return FProcess.ended();
-    return FProcess.waitEnded(static_cast<int>(WaitMs));
+    return WaitEventMox(FProcess.fd(), WaitMs) == platform::WAIT_OBJECT_0;
 }
 
 bool TKeymoxsvcLink::KeymoxsvcEndedNotAnswering() const {
@@ -263,6 +275,20 @@ bool TKeymoxsvcLink::KeymoxsvcGone() {
     return !FIPCServer || FNotAnswering || FStartedEnded || (FProcess.valid() && FProcess.ended());
 }
 
+platform::ProcessActivity TKeymoxsvcLink::KeymoxsvcActivity() {
+    if (KeymoxsvcGone())
+        return platform::ProcessActivity::Gone;
+    pid_t pid = 0;
+    {
+        const std::lock_guard lock(FLock);
+        // A server started by someone else (debug mode) is not looked at.
+        if (!FProcess.valid())
+            return platform::ProcessActivity::Running;
+        pid = FProcess.pid();
+    }
+    return platform::ActivityOf(pid);
+}
+
 bool TKeymoxsvcLink::StartedKeymoxsvcEnded() const {
     const std::lock_guard lock(FLock);
     return FStartedEnded || (FProcess.valid() && FProcess.ended());
@@ -294,10 +320,10 @@ std::optional<std::string> TKeymoxsvcLink::KeymoxsvcReadFromMapFile(std::uint32_
 }
 
 bool TKeymoxsvcLink::KeymoxsvcWriteToMapFile(std::string_view text) {
-    return WriteToMapFile(text, BufferWaitMs);
+    return KeymoxsvcWriteToMapFile(text, BufferWaitMs);
 }
 
-bool TKeymoxsvcLink::WriteToMapFile(std::string_view text, std::uint32_t TimeoutMs) {
+bool TKeymoxsvcLink::KeymoxsvcWriteToMapFile(std::string_view text, std::uint32_t TimeoutMs) {
     std::shared_ptr<CWBuffer> buffer;
     {
         const std::lock_guard lock(FLock);
@@ -314,7 +340,7 @@ bool TKeymoxsvcLink::ClearTXBuffer() {
 }
 
 bool TKeymoxsvcLink::ClearTXBuffer(std::uint32_t TimeoutMs) {
-    return WriteToMapFile({}, TimeoutMs);
+    return KeymoxsvcWriteToMapFile({}, TimeoutMs);
 }
 
 void TKeymoxsvcLink::KeymoxsvcSetSpeed(int NumberRadio, int DotLength, int DashLength,
@@ -323,11 +349,11 @@ void TKeymoxsvcLink::KeymoxsvcSetSpeed(int NumberRadio, int DotLength, int DashL
         SetSpeedCommand(NumberRadio, DotLength, DashLength, DashDotDelay, LetterDelay));
 }
 
-int TKeymoxsvcLink::Keymoxsvc_DuplicateHandle(int H, bool CloseSourceHandle) {
+int TKeymoxsvcLink::Keymoxsvc_DuplicateHandle(int H, bool CloseSourceHandle, int& Error) {
     // A server that has ended, or none started, will never take the port:
     // nothing is waited for.
-    return FHandOver.DuplicateHandle(H, CloseSourceHandle, FindKeymoxsvcMs,
-                                     [this] { return KeymoxsvcGone(); });
+    return FHandOver.DuplicateHandle(
+        H, CloseSourceHandle, FindKeymoxsvcMs, [this] { return KeymoxsvcGone(); }, Error);
 }
 
 bool TKeymoxsvcLink::Keymoxsvc_CloseDuplicateHandle(int H, int& Error) {

@@ -65,8 +65,12 @@ public:
     // a file that is not ours) is reported naming the object; the server just
     // started is then ended and no channel end is kept, as for the channel.
     void LoadKeymoxsvc(bool DebugMode = false);
-    // "QUIT" to the keying server, then the channel end and the buffer released.
+    // "QUIT" to the keying server (none to one that has gone), then the
+    // channel end and the buffer released; the server this link started is
+    // then waited for up to QuitWaitMs and, when it lives on (it hangs),
+    // ended: nothing this link started outlives it.
     void DeinitKeymoxsvc();
+    static constexpr std::uint32_t QuitWaitMs = 1500;
     // A keying server that keeps ending is started again at most MaxRestarts
     // times within RestartWindowMs.
     static constexpr int MaxRestarts = 3;
@@ -93,6 +97,9 @@ public:
     // already or none was started; false when it lives on (a process stuck
     // in the kernel does not end even on SIGKILL).
     bool EndNotAnswering(std::uint32_t WaitMs = EndWaitMs);
+    // Ends the server this link started (SIGKILL) and waits up to WaitMs for
+    // its end; true once it has ended (or none runs).
+    bool EndKeymoxsvc(std::uint32_t WaitMs = EndWaitMs);
     // The server started last was ended by EndNotAnswering.
     bool KeymoxsvcEndedNotAnswering() const;
 
@@ -102,8 +109,10 @@ public:
     bool KeymoxsvcWriteToMapFile(std::string_view text) override;
     bool ClearTXBuffer() override;
     std::optional<std::string> KeymoxsvcReadFromMapFile(std::uint32_t TimeoutMs) override;
+    bool KeymoxsvcWriteToMapFile(std::string_view text, std::uint32_t TimeoutMs) override;
     bool ClearTXBuffer(std::uint32_t TimeoutMs) override;
     bool KeymoxsvcGone() override;
+    platform::ProcessActivity KeymoxsvcActivity() override;
 
     // "SETSPEED<radio>#" with the speed and the three ratios (×100).
     void KeymoxsvcSetSpeed(int NumberRadio, int DotLength, int DashLength, int DashDotDelay,
@@ -114,12 +123,17 @@ public:
     // How long a hand-over looks for the keying server.
     std::uint32_t FindKeymoxsvcMs = KeymoxsvcLink::FindServerMs;
 
-    // Hands the descriptor H to the keying server (looking for it up to
-    // FindKeymoxsvcMs, and no longer once no server can take it: none was
-    // started, or the one started has ended; nor once an end signal waits);
-    // the number it has there, or -1. With CloseSourceHandle, H is closed
-    // here whether or not the hand-over works.
-    int Keymoxsvc_DuplicateHandle(int H, bool CloseSourceHandle);
+    // Hands the descriptor H to the keying server (looking for it and waiting
+    // for its answer up to FindKeymoxsvcMs, and no longer once no server can
+    // take it: none was started, or the one started has ended; nor once an
+    // end signal waits); the number it has there, or -1, with Error saying
+    // why (ETIMEDOUT: the server did not answer in time, it hangs). With
+    // CloseSourceHandle, H is closed here whether or not the hand-over works.
+    int Keymoxsvc_DuplicateHandle(int H, bool CloseSourceHandle, int& Error);
+    int Keymoxsvc_DuplicateHandle(int H, bool CloseSourceHandle) {
+        int Error = 0;
+        return Keymoxsvc_DuplicateHandle(H, CloseSourceHandle, Error);
+    }
     // Takes a number handed over back, which closes it in the server; nothing
     // for -1. False when that fails; Error then says why (ETIMEDOUT: the
     // server has stopped answering; ENOENT: it did not hold the number).
@@ -167,8 +181,6 @@ public:
 private:
     // Drops the channel end and the buffer.
     void Release();
-    // Puts text into the buffer, waiting at most TimeoutMs for it.
-    bool WriteToMapFile(std::string_view text, std::uint32_t TimeoutMs);
     // Asks the server just started to end (SIGTERM) when it is refused its
     // channel or buffer; its end is then not one to start it anew for.
     void EndRefusedKeymoxsvc();

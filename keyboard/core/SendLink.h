@@ -5,6 +5,8 @@
 //
 // Every member may be called from the main thread and from the send thread.
 
+#include "platform/Process.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,12 +28,15 @@ public:
     virtual bool KeymoxsvcWriteToMapFile(std::string_view text) = 0;
     // Empties the character buffer; false when the access was skipped.
     virtual bool ClearTXBuffer() = 0;
-    // The same two, waiting at most TimeoutMs for the buffer: the stop of a
-    // transmission must not wait long on a keying server that hangs while it
-    // holds the buffer.
+    // The same three, waiting at most TimeoutMs for the buffer: nothing may
+    // wait long on a keying server that hangs while it holds the buffer.
     virtual std::optional<std::string> KeymoxsvcReadFromMapFile(std::uint32_t TimeoutMs) = 0;
+    virtual bool KeymoxsvcWriteToMapFile(std::string_view text, std::uint32_t TimeoutMs) = 0;
     virtual bool ClearTXBuffer(std::uint32_t TimeoutMs) = 0;
     // No keying server can answer any more: none was started, or the one
     // started has ended. Nobody is then left to confirm a stop.
     virtual bool KeymoxsvcGone() = 0;
+    // What the keying server's process is doing (platform::ActivityOf);
+    // Gone once KeymoxsvcGone holds.
+    virtual platform::ProcessActivity KeymoxsvcActivity() = 0;
 };

@@ -6,6 +6,7 @@
 #include "keyboard/core/KeymoxsvcLinkUnit.h"
 
 #include <algorithm>
+#include <utility>
 
 TTxState::TTxState(TTxView& View, TSendLink& Link, TCWPTTData& PTTData,
                    TMacrosAfterRX& MacrosAfterRX)
@@ -23,9 +24,12 @@ void TTxState::EndTx() {
 
 void TTxState::SetTxOn(bool Value) {
     if (Value) {
-        // Without a keying server nothing would be keyed: PTT stays off.
-        if (FLink.KeymoxsvcGone())
+        // Without a keying server, or with the keying port out of its hands,
+        // nothing would be keyed: PTT stays off. Tune holds TX for its
+        // carrier only: the text waits for TX after it, a pause with it.
+        if (FLink.KeymoxsvcGone() || FView.KeyingPortAway() || FView.TuneDown())
             return;
+        FUnsentAgain = false;
         SetPause(false);
         SwitchTxOn(TSendKind::Text);
         return;
@@ -33,7 +37,9 @@ void TTxState::SetTxOn(bool Value) {
     FTxOn = false;
     // The button follows TX, whichever way TX goes off; the steady carrier
     // goes off before the stop below, whose confirmation covers it.
-    if (FView.TuneDown()) {
+    const bool EndsCarrier = FView.TuneDown() && !FCarrierEnding;
+    if (EndsCarrier) {
+        FCarrierEnding = true;
         FView.SetTuneDown(false);
         FLink.SendCommandToKeymoxsvc(TKeymoxsvcLink::CWOffCommand(1));
     }
@@ -45,10 +51,33 @@ void TTxState::SetTxOn(bool Value) {
     if (FGetCharThread)
         WaitTerminateThread(FGetCharThread, platform::INFINITE);
     SetPortLevel(FPTTData, false);
+    ApplyUnsend();
     FView.ShowTxOn(false);
     FView.EnableAutoStartCWTimer();
-    if (!FView.TypeWindowOpen())
+    // The carrier sent nothing, and letters that went back are still to be
+    // sent: nothing is done after RX for them.
+    if (!FView.TypeWindowOpen() && !FCarrierEnding && !FUnsentAgain)
         DoAfterRX();
+    if (EndsCarrier)
+        FCarrierEnding = false;
+}
+
+void TTxState::UnsendFrom(const EditMoxModel& Window, int Position) {
+    FUnsendWindow = &Window;
+    FUnsendFrom = Position;
+}
+
+void TTxState::ApplyUnsend() {
+    const EditMoxModel* Window = std::exchange(FUnsendWindow, nullptr);
+    if (Window == nullptr || Window != &FView.GetCurrentTxWindow() || FUnsendFrom >= TxPosition())
+        return;
+    MoveTxMark(std::max(FUnsendFrom, 0));
+    FUnsentAgain = true;
+    FUnsentToTell = true;
+}
+
+bool TTxState::TakeUnsentAgain() {
+    return std::exchange(FUnsentToTell, false);
 }
 
 void TTxState::SwitchTxOn(TSendKind Kind) {

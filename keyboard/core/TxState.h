@@ -40,13 +40,18 @@ public:
 
     // On: pause cleared, PTT on, the TX delay waited, a send thread started
     // when none runs, the TX button shows TX; nothing at all without a keying
-    // server (none started, or the last one ended). Off: Tune's carrier off, the
-    // send thread ended (its synchronized calls are served meanwhile; it ends
-    // once the keying server has confirmed that the CW line is off, or once
-    // the view has switched the line off without a confirmation), only then
-    // PTT off, the Tune button released, the TX button shows RX, the after-RX
-    // actions unless the type window runs them. Each runs whole every time,
-    // also when TX is already in that state.
+    // server (none started, or the last one ended), nor while the keying
+    // port is not in its hands (TTxView::KeyingPortAway), nor while Tune
+    // holds TX for its carrier (the text waits, a pause kept, for TX after
+    // Tune). Off: Tune's carrier off, the send thread ended (its synchronized
+    // calls are served meanwhile; it ends once the keying server has
+    // confirmed that the CW line is off, or once the view has switched the
+    // line off without a confirmation), only then PTT off, the letters the
+    // server had not keyed whole unsent again (UnsendFrom), the Tune button
+    // released, the TX button shows RX, the after-RX actions unless the type
+    // window runs them, the carrier ended (it sent no text) or letters went
+    // back to unsent. Each runs whole every time, also when TX is already in
+    // that state.
     bool TxOn() const { return FTxOn; }
     void SetTxOn(bool Value);
     // Switches TX off, as above, while TX is on or a send thread still runs.
@@ -82,6 +87,15 @@ public:
     // Replaces the current window's text by S and keeps the sent mark.
     void SetTxWindowTextOverride(const QString& S);
 
+    // The keying server did not confirm the end of keying: the text of
+    // Window from Position on was not keyed whole. Once PTT is off, the sent
+    // mark goes back there (never forward, and only while Window is the
+    // current send window), so that TX sends it again.
+    void UnsendFrom(const EditMoxModel& Window, int Position);
+    // Letters went back to unsent since this was last asked: true once, for
+    // telling the operator. Until TX goes on again no after-RX action runs.
+    bool TakeUnsentAgain();
+
     // Actions due after switching to RX; the send thread adds to them.
     TMacrosAfterRX& MacrosAfterRX;
 
@@ -99,10 +113,22 @@ private:
     // its text) and recolours the characters between the old and the new mark.
     void MoveTxMark(int Value);
 
+    // Moves the sent mark back as UnsendFrom asked.
+    void ApplyUnsend();
+
     TTxView& FView;
     TSendLink& FLink;
     TCWPTTData& FPTTData;
     bool FTxOn = false;
     bool FPause = false;
+    // Tune's carrier is being ended: nothing was sent, nothing is done after RX.
+    bool FCarrierEnding = false;
+    // Where UnsendFrom asked the sent mark to go back to.
+    const EditMoxModel* FUnsendWindow = nullptr;
+    int FUnsendFrom = 0;
+    // Letters went back to unsent in the transmission that ended last, and
+    // the operator is still to be told.
+    bool FUnsentAgain = false;
+    bool FUnsentToTell = false;
     std::shared_ptr<TGetCharThread> FGetCharThread;
 };

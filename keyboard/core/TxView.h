@@ -51,6 +51,9 @@ public:
     virtual void ShowTxOn(bool On) = 0;
     // The pause button's Down.
     virtual void ShowPause(bool Down) = 0;
+    // The keying port is open but no keying server holds it (handing it
+    // over failed): TX would raise PTT and key nothing.
+    virtual bool KeyingPortAway() { return false; }
     // The Tune button's Down.
     virtual bool TuneDown() = 0;
     virtual void SetTuneDown(bool Down) = 0;

@@ -295,6 +295,7 @@ void TCWForm::closeEvent(QCloseEvent* event) {
 }
 
 void TCWForm::FormClose() {
+    FClosing = true;
     AutoStartCWTimer->stop();
     // Closing ends a transmission at once: keying confirmed off, then PTT.
     Tx().EndTx();

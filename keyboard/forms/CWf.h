@@ -199,6 +199,8 @@ private:
     int FRowsHiddenHeight = 0;
     bool FShown = false;
     bool FInFormShow = false;
+    // The window has been closed: the program is ending.
+    bool FClosing = false;
     bool FDestroyed = false;
 
 public:
@@ -225,9 +227,13 @@ private:
     // Watches the keying server's process while the link holds one (one that
     // ended before it could be watched is taken for ended at once).
     void WatchKeymoxsvc();
-    // The keying server ended without being told to: lines off, the operator
-    // told, and a new server started with the keying port handed over again.
+    // The keying server ended without being told to: lines off and TX off at
+    // once, then (RestartKeymoxsvc) the operator told and a new server
+    // started with the keying port handed over again.
     void KeymoxsvcEnded();
+    // Starts a new keying server after one ended (within the restart limit)
+    // and says so; nothing once the program is ending.
+    void RestartKeymoxsvc();
     // The keying server did not confirm the end of keying, or did not give
     // the keying port back: one that hangs is ended (its end is then handled
     // as any other), and the CW line is switched off without it. Before PTT

@@ -5,6 +5,9 @@
 
 #include "keyboard/core/ComPorts.h"
 #include "keyboard/core/GetCharThread.h"
+#include "keyboard/glue/CloseOnSignals.h"
+#include "platform/EndSignals.h"
+#include "platform/MainThreadWait.h"
 #include "platform/MessageBox.h"
 #include "platform/ModulePath.h"
 
@@ -51,7 +54,13 @@ bool TCWForm::ClearTXBuffer() {
 }
 
 int TCWForm::Keymoxsvc_DuplicateHandle(int H, bool CloseSourceHandle) {
-    return Keymoxsvc().Keymoxsvc_DuplicateHandle(H, CloseSourceHandle);
+    int Error = 0;
+    const int Remote = Keymoxsvc().Keymoxsvc_DuplicateHandle(H, CloseSourceHandle, Error);
+    // A server that does not take the port in time hangs: it is ended (and
+    // started anew as after a death), the CW line switched off without it.
+    if (Remote == -1 && Error == ETIMEDOUT)
+        KeymoxsvcNotConfirmed();
+    return Remote;
 }
 
 void TCWForm::Keymoxsvc_CloseDuplicateHandle(int H) {
@@ -81,10 +90,15 @@ void TCWForm::KeymoxsvcEnded() {
     FKeymoxsvcWatch.reset();
     if (FDestroyed || !CWfUnit.Keymoxsvc)
         return;
+    // A wait that turns the event loop is in the middle of something: the
+    // end is handled once it is over.
+    if (platform::InsideWaitTurn()) {
+        QTimer::singleShot(platform::MainWaitSliceMs, this, [this] { KeymoxsvcEnded(); });
+        return;
+    }
     TKeymoxsvcLink& Link = Keymoxsvc();
     if (!Link.KeymoxsvcEndedUnasked())
         return;
-    const bool NotAnswering = Link.KeymoxsvcEndedNotAnswering();
     // Nobody is left to confirm a stop: the CW line and then PTT go off at
     // once, then TX (the send thread ends without waiting for an answer).
     LinesOffWithoutServer(FCWData, FPTTData);
@@ -92,6 +106,21 @@ void TCWForm::KeymoxsvcEnded() {
     // The CW port's number belonged to the ended server; a new one gets the
     // port afresh.
     FCWData.PortHandle = -1;
+    // What the operator did while Keymox waited (the close box among it) is
+    // taken first: a new server is started only for a window that stays.
+    QTimer::singleShot(platform::MainWaitSliceMs, this, [this] { RestartKeymoxsvc(); });
+}
+
+void TCWForm::RestartKeymoxsvc() {
+    if (FDestroyed || FClosing || platform::EndSignalPending() || EndSignalArrived())
+        return;
+    TKeymoxsvcLink& Link = Keymoxsvc();
+    const bool NotAnswering = Link.KeymoxsvcEndedNotAnswering();
+    const std::string Unsent =
+        Tx().TakeUnsentAgain()
+            ? " The letters it had not keyed whole stand unsent in the window again: TX sends "
+              "them."
+            : "";
     if (!Link.RestartKeymoxsvc()) {
         const std::string Said = Link.KeymoxsvcLastWords();
         const std::string Log = Link.KeymoxsvcLogPath();
@@ -99,7 +128,7 @@ void TCWForm::KeymoxsvcEnded() {
             "Keymoxd cannot be kept running: it ended " +
             std::to_string(TKeymoxsvcLink::MaxRestarts + 1) + " times within " +
             std::to_string(TKeymoxsvcLink::RestartWindowMs / 1000) +
-            " seconds. TX stays off; nothing is keyed until Keymox is started again." +
+            " seconds. TX stays off; nothing is keyed until Keymox is started again." + Unsent +
             (Said.empty() ? std::string() : "\nKeymoxd said: " + Said) +
             (Log.empty() ? std::string() : "\nIts log: " + Log));
         return;
@@ -107,23 +136,25 @@ void TCWForm::KeymoxsvcEnded() {
     WatchKeymoxsvc();
     OpenCOMPorts();
     // A new server that could not be started, or was refused its channel or
-    // buffer, has been reported as such.
-    if (!Link.KeymoxsvcIPCServer())
+    // buffer, has been reported as such; one that hung at once is ended and
+    // told of by its own end.
+    if (!Link.KeymoxsvcIPCServer() || Link.KeymoxsvcEndedNotAnswering())
         return;
     if (FShown)
         SpeedEditChange();
     ShowKeymoxsvcMessage(
         std::string(NotAnswering
-                        ? "Keymoxd stopped answering: it did not confirm the end of keying, or "
-                          "give the keying port back, within " +
+                        ? "Keymoxd stopped answering: it gave no answer within " +
                               std::to_string(TGetCharThread::StopConfirmMs) +
                               " ms, so Keymox ended it and switched the CW line off itself."
                         : "Keymoxd has ended unexpectedly: nothing is keyed.") +
-        " A new Keymoxd has been started" + KeyingPortSaid());
+        Unsent + " A new Keymoxd has been started" + KeyingPortSaid());
 }
 
 // The box names one bound for both.
-static_assert(TGetCharThread::StopConfirmMs == KeymoxsvcLink::TakeBackMs);
+static_assert(TGetCharThread::StopConfirmMs == KeymoxsvcLink::TakeBackMs &&
+              TGetCharThread::StopConfirmMs == KeymoxsvcLink::FindServerMs &&
+              TGetCharThread::StopConfirmMs == TKeyingProgress::HangMs);
 
 void TCWForm::KeymoxsvcNotConfirmed() {
     if (!Keymoxsvc().EndNotAnswering())

@@ -12,6 +12,7 @@
 #include "keyboard/forms/FontColorDialog.h"
 #include "keyboard/forms/SetupForm.h"
 #include "keyboard/forms/ValueInputForm.h"
+#include "platform/MainThreadWait.h"
 
 #include <QClipboard>
 #include <QColorDialog>
@@ -159,6 +160,10 @@ void TCWForm::StartAutoSend() {
 }
 
 void TCWForm::AutoStartCWTimerTimer() {
+    // Not from inside a wait's turn of the event loop: TX is switched on
+    // after the wait, by the next tick.
+    if (platform::InsideWaitTurn())
+        return;
     // Only typing switches TX on: text left unsent by a pause or a stop does not.
     const int Unsent = UnsentCount();
     const bool Typed = Unsent > FAutoSendUnsent;

@@ -58,6 +58,7 @@ public:
         F.ButtonTX->SetCaption(On ? u"RX"_s : u"TX"_s);
     }
     void ShowPause(bool Down) override { F.ButtonCQ->SetDown(Down); }
+    bool KeyingPortAway() override { return F.FCWData.Opened && F.FCWData.PortHandle == -1; }
     bool TuneDown() override { return F.ButtonTune->Down(); }
     void SetTuneDown(bool Down) override { F.ButtonTune->SetDown(Down); }
     void StopNotConfirmed() override { F.KeymoxsvcNotConfirmed(); }
@@ -76,10 +77,16 @@ public:
     std::optional<std::string> KeymoxsvcReadFromMapFile(std::uint32_t TimeoutMs) override {
         return F.Keymoxsvc().KeymoxsvcReadFromMapFile(TimeoutMs);
     }
+    bool KeymoxsvcWriteToMapFile(std::string_view S, std::uint32_t TimeoutMs) override {
+        return F.Keymoxsvc().KeymoxsvcWriteToMapFile(S, TimeoutMs);
+    }
     bool ClearTXBuffer(std::uint32_t TimeoutMs) override {
         return F.Keymoxsvc().ClearTXBuffer(TimeoutMs);
     }
     bool KeymoxsvcGone() override { return F.Keymoxsvc().KeymoxsvcGone(); }
+    platform::ProcessActivity KeymoxsvcActivity() override {
+        return F.Keymoxsvc().KeymoxsvcActivity();
+    }
 
 private:
     TCWForm& F;

@@ -232,8 +232,6 @@ TEST_F(CWFormTest, SetupOkDuringTxEndsItBeforeThePortsAreReopened) {
     PutKeymoxd();
     CreateAndShow();
     WaitForCommands(1);
-    // The stand-in takes no port: the hand-over fails, and says so in its command.
-    Form->Keymoxsvc().FindKeymoxsvcMs = 50;
     Form->TxWindow->SetText(u"CQ CQ"_s);
     Form->ButtonTX->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Commands().size() >= 2; }, 10000));
@@ -249,5 +247,6 @@ TEST_F(CWFormTest, SetupOkDuringTxEndsItBeforeThePortsAreReopened) {
     ASSERT_EQ(Lines.size(), 4u);
     EXPECT_TRUE(Lines[1].starts_with("STARTCW1#"));
     EXPECT_EQ(Lines[2], "STOPCW1");
-    EXPECT_EQ(Lines[3], "SETUPCOMPORT#1#4294967295#0");
+    EXPECT_TRUE(Lines[3].starts_with("SETUPCOMPORT#1#")) << Lines[3];
+    EXPECT_NE(Lines[3], "SETUPCOMPORT#1#4294967295#0") << "the port was not handed over";
 }

@@ -378,10 +378,9 @@ TEST_F(CWFormTest, AKeymoxdThatStopsAnsweringIsEndedAndStartedAgainAsAfterADeath
     EXPECT_LT(Took, TGetCharThread::StopConfirmMs + TKeymoxsvcLink::EndWaitMs + 3000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Messages.shown.empty(); }, 10000));
     EXPECT_EQ(Messages.shown.front().text,
-              "Keymoxd stopped answering: it did not confirm the end of keying, or give the "
-              "keying port back, within 1500 ms, so Keymox ended it and switched the CW line off "
-              "itself. A new Keymoxd has been started; no CW port is set up, so no keying port "
-              "was handed over.");
+              "Keymoxd stopped answering: it gave no answer within 1500 ms, so Keymox ended it and "
+              "switched the CW line off itself. A new Keymoxd has been started; no CW port is set "
+              "up, so no keying port was handed over.");
     EXPECT_NE(Messages.shown.front().flags & platform::MB_MODELESS, 0u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Running(KeymoxdPath()) != 0; }, 10000));
     EXPECT_NE(Running(KeymoxdPath()), First);
@@ -402,7 +401,8 @@ TEST_F(CWFormTest, AKeymoxdThatStopsAnsweringIsEndedAndStartedAgainAsAfterADeath
 // before the event loop runs, with a Keymoxd that never takes the port) ends
 // the hand-over's wait, and the window then closes as the signal asks.
 TEST_F(CWFormTest, AnEndSignalEndsTheFirstHandOversWait) {
-    PutKeymoxd(); // the stand-in takes no port
+    PutKeymoxd();
+    writeBytes(Folder / "noport", ""); // the stand-in never takes the port
     PseudoTerminal Port;
     writeBytes(Folder / "Keymox.ini", "[CW]\nCOMPort=" + Port.slavePath() + "\nSignal=RTS\n");
     platform::UniqueFd Signals = platform::BlockEndSignals();

@@ -6,6 +6,10 @@
 // but the end mark is answered at once with "(R", and so is "STOPCW1" (the
 // line is off).
 //
+// It takes the keying port as Keymoxd does, through a handle broker; with a
+// file "noport" in its folder it never does (as a server that hangs before
+// its broker is up).
+//
 // With a file "ends" in its folder it is a server that keeps ending: it notes
 // its start as a line in "starts.txt" and ends 300 ms later. With a file
 // "exits" it is one that cannot start: it notes its start, says why on its
@@ -13,6 +17,7 @@
 
 #include "Utils/CWBuffer.h"
 #include "Utils/InterProcessCommunicationUnit.h"
+#include "platform/HandleBroker.h"
 #include "platform/ModulePath.h"
 #include "platform/ThreadQueue.h"
 
@@ -22,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -39,6 +45,9 @@ int main() {
         std::fprintf(stderr, "Error!: the stand-in was told to exit at once\n");
         return 1;
     }
+    std::optional<platform::HandleBroker> Broker;
+    if (!std::filesystem::exists(Folder + "noport"))
+        Broker.emplace();
     std::mutex Lock;
     std::condition_variable Quit;
     bool Quitting = false;

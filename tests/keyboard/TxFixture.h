@@ -78,11 +78,14 @@ public:
         return text;
     }
     bool KeymoxsvcWriteToMapFile(std::string_view text) override {
+        return KeymoxsvcWriteToMapFile(text, CWBuffer::KeyboardWaitMs);
+    }
+    bool KeymoxsvcWriteToMapFile(std::string_view text, std::uint32_t TimeoutMs) override {
         if (SkipWrites > 0) {
             --SkipWrites;
             return false;
         }
-        return Buffer.write(text, CWBuffer::KeyboardWaitMs);
+        return Buffer.write(text, TimeoutMs);
     }
     bool ClearTXBuffer() override { return ClearTXBuffer(CWBuffer::KeyboardWaitMs); }
     bool ClearTXBuffer(std::uint32_t TimeoutMs) override {
@@ -90,6 +93,9 @@ public:
         return Buffer.clear(TimeoutMs);
     }
     bool KeymoxsvcGone() override { return Gone; }
+    platform::ProcessActivity KeymoxsvcActivity() override {
+        return Gone ? platform::ProcessActivity::Gone : Activity.load();
+    }
 
     // Everything in the order it happened.
     std::vector<Command> Events() const {
@@ -123,6 +129,8 @@ public:
     std::atomic<bool> ConfirmsStop{true};
     std::atomic<bool> HangsOnStop{false};
     std::atomic<bool> Gone{false};
+    // What the server's process is doing while it is not gone.
+    std::atomic<platform::ProcessActivity> Activity{platform::ProcessActivity::Running};
     // The buffer held since a stop, while HangsOnStop; the test lets it go.
     std::unique_ptr<BufferHolder> Holder;
 
