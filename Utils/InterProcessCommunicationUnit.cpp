@@ -123,8 +123,13 @@ bool TIPCCustomMox::WriteString(std::string_view S) {
         const std::uint64_t spent = TickCount() - start;
         if (spent >= IPC_WAIT_MS)
             return false;
+        // On the main thread in slices, between which it serves: a peer that
+        // hangs holding the mutex, or never empties the text, keeps no
+        // window from answering.
+        const std::uint32_t left = IPC_WAIT_MS - static_cast<std::uint32_t>(spent);
         {
-            NamedMutexLock lock(*FWriteFileMutex, IPC_WAIT_MS - static_cast<std::uint32_t>(spent));
+            NamedMutexLock lock(*FWriteFileMutex,
+                                IsMainThread() ? std::min(left, MainWaitSliceMs) : left);
             if (lock.result() == WAIT_FAILED)
                 return false;
             if (lock.owned()) {
@@ -142,6 +147,7 @@ bool TIPCCustomMox::WriteString(std::string_view S) {
         }
         // No room yet: the peer has been woken for the pending text and empties it soon.
         std::this_thread::sleep_for(kRetryPause);
+        ServeWhileWaiting();
     }
 }
 

@@ -107,6 +107,8 @@ bool WaitForCondition(std::uint32_t timeoutMs, const TWaitForFunction& func) {
         if (result)
             break;
         MessageSleep(10);
+        // A short sleep ends on its own timer: the loop turns here.
+        ServeWhileWaiting();
     } while (TickCount() - start < timeoutMs);
     return result;
 }

@@ -37,6 +37,7 @@ std::uint32_t WaitEventMox2(HANDLE handle, std::uint32_t timeoutMs);
 
 // Polls func every 10 ms until it is true or timeoutMs has passed (a worker
 // thread that is asked to terminate stops early); returns func's last value.
+// On the main thread it serves between the polls (platform::ServeWhileWaiting).
 bool WaitForCondition(std::uint32_t timeoutMs, const TWaitForFunction& func);
 
 // Ends a thread held in `thread`: optionally starts it first (doStart), calls

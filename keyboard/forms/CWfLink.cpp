@@ -114,6 +114,10 @@ void TCWForm::KeymoxsvcEnded() {
 void TCWForm::RestartKeymoxsvc() {
     if (FDestroyed || FClosing || platform::EndSignalPending() || EndSignalArrived())
         return;
+    if (platform::InsideWaitTurn()) {
+        QTimer::singleShot(platform::MainWaitSliceMs, this, [this] { RestartKeymoxsvc(); });
+        return;
+    }
     TKeymoxsvcLink& Link = Keymoxsvc();
     const bool NotAnswering = Link.KeymoxsvcEndedNotAnswering();
     const std::string Unsent =

@@ -293,3 +293,127 @@ TEST_F(TxFixture, AFailingFetchStillStopsKeyingAndDropsPtt) {
     EXPECT_FALSE(port.On());
     EXPECT_EQ(view.Window.LockUpdate(), 0) << "the window's painting is not left held";
 }
+
+// The keying server goes without confirming the end of keying (it dies, or
+// it hangs: stopped), at a moment the buffer shows: R taken (its last element
+// being keyed), I written. What it had not keyed whole goes back to unsent,
+// after the CW line was switched off here and PTT went off: R when it went
+// during R's last element, I when R was over. Neither the option "After
+// switch to RX" nor a pause clears it, and TX then keys it again, whole.
+TEST_F(TxFixture, LettersNotKeyedWholeGoBackToUnsentWhenTheServerGoesUnconfirmed) {
+    struct Case {
+        const char* name;
+        // Once R has been taken: what becomes of the server, and what the
+        // operator does.
+        std::function<void()> act;
+        int mark; // the sent mark afterwards
+        bool paused;
+    };
+    const Case cases[] = {
+        {"dies during R's last element", [&] { link.Gone = true; }, 2, false},
+        {"dies during R's last element, TX ended by the main thread",
+         [&] {
+             link.Gone = true;
+             tx.SetTxOn(false);
+         },
+         2, false},
+        {"dies once R is over",
+         [&] {
+             MessageSleep(TKeyingProgress::TimingAt(100, 3.25, 1, 3).LastElementMs() +
+                          2 * TKeyingProgress::LookMs);
+             link.Gone = true;
+         },
+         3, false},
+        {"is stopped, then Pause",
+         [&] {
+             link.Activity = platform::ProcessActivity::Stopped;
+             tx.TxPause();
+         },
+         2, true},
+    };
+    view.ClearAfterRX = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.Window.ClearAll();
+        SetText(u"PARIS KLMNO"_s);
+        chunks.clear();
+        const std::size_t before = link.Events().size();
+        tx.SetTxOn(true);
+        ASSERT_TRUE(Key({}, 3)) << "the server takes P, A and R";
+        ASSERT_EQ(chunks, (std::vector<std::string>{"P", "A", "R"}));
+        const std::uint64_t actedAt = platform::TickCount();
+        c.act();
+        ASSERT_TRUE(WaitForCondition(10000, [&] { return !tx.TxOn() && !tx.GetCharThread(); }));
+        const std::uint64_t took = platform::TickCount() - actedAt;
+        std::printf("%s: TX off %llu ms after\n", c.name, static_cast<unsigned long long>(took));
+        EXPECT_LT(took, TKeyingProgress::HangMs + 3000) << "bounded";
+        EXPECT_FALSE(port.On());
+        const std::vector<Command> all = link.Events();
+        const std::vector<Command> events(all.begin() + static_cast<std::ptrdiff_t>(before),
+                                          all.end());
+        EXPECT_EQ(std::count(events.begin(), events.end(), Command{LineOffHere, true}), 1)
+            << "the CW line switched off here once, with PTT still on";
+        EXPECT_EQ(view.Window.Text(), u"PARIS KLMNO"_s) << "nothing lost";
+        EXPECT_EQ(tx.TxPosition(), c.mark);
+        EXPECT_TRUE(tx.TakeUnsentAgain()) << "the operator is told";
+        EXPECT_EQ(tx.Pause(), c.paused);
+
+        // A server that answers again keys from the first letter not keyed whole.
+        link.Gone = false;
+        link.Activity = platform::ProcessActivity::Running;
+        chunks.clear();
+        tx.SetTxOn(true);
+        ASSERT_TRUE(Key({}, 1));
+        EXPECT_EQ(chunks.front(), c.mark == 2 ? "R" : "I");
+        tx.SetTxOn(false);
+    }
+}
+
+// A server that hangs while it keys, with nobody pressing anything: once it
+// has been silent for the bound (stopped), or silent past the longest its
+// letters take (running, yet answering nothing), the transmission ends by
+// itself: the CW line off here, then PTT.
+TEST_F(TxFixture, AServerThatHangsWhileKeyingEndsTheTransmissionWithinTheBound) {
+    struct Case {
+        const char* name;
+        platform::ProcessActivity activity;
+        int speed;
+        std::uint64_t within;
+    };
+    const TKeyingProgress::TTiming fast = TKeyingProgress::TimingAt(800, 3.25, 1, 3);
+    const Case cases[] = {
+        {"stopped", platform::ProcessActivity::Stopped, 100, TKeyingProgress::HangMs},
+        {"running, yet silent", platform::ProcessActivity::Running, 800,
+         fast.LastElementMs() + fast.LetterMs() + TKeyingProgress::HangMs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.Window.ClearAll();
+        view.Speed = c.speed;
+        SetText(u"CQ CQ CQ"_s);
+        chunks.clear();
+        const std::size_t before = link.Events().size();
+        tx.SetTxOn(true);
+        ASSERT_TRUE(Key({}, 2));
+        link.Activity = c.activity;
+        const std::uint64_t hungAt = platform::TickCount();
+        ASSERT_TRUE(WaitForCondition(20000, [&] { return !tx.TxOn() && !tx.GetCharThread(); }));
+        const std::uint64_t took = platform::TickCount() - hungAt;
+        std::printf("%s: TX off %llu ms after the last chunk taken\n", c.name,
+                    static_cast<unsigned long long>(took));
+        EXPECT_GE(took + 100, c.within) << "not before its bound";
+        EXPECT_LT(took, c.within + 3000);
+        EXPECT_FALSE(port.On());
+        const std::vector<Command> all = link.Events();
+        EXPECT_NE(std::find(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(),
+                            Command{LineOffHere, true}),
+                  all.end());
+        EXPECT_EQ(std::find(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(),
+                            Command{"STOPCW1", true}),
+                  all.end())
+            << "a server that hangs is not asked to stop";
+        link.Activity = platform::ProcessActivity::Running;
+        tx.TakeUnsentAgain();
+    }
+    view.Speed = 100;
+}

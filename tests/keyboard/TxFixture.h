@@ -164,6 +164,8 @@ public:
     std::uint32_t RXDelay() override { return RXDelayMs; }
     bool TypeWindowOpen() override { return false; }
     bool AutoCQ() override { return false; }
+    bool ClearSentTextAfterRX() override { return ClearAfterRX; }
+    bool KeyingPortAway() override { return PortAway; }
     void EnableAutoCQTimer() override {}
     void DisableAutoStartCWTimer() override {}
     void ShowTxOn(bool On) override { TxShown.push_back(On); }
@@ -185,6 +187,10 @@ public:
     std::vector<bool> TxShown;
     bool PauseShown = false;
     bool Tune = false;
+    // The option "After switch to RX", and the keying port out of the keying
+    // server's hands.
+    bool ClearAfterRX = false;
+    bool PortAway = false;
     // Called whenever the sent mark moves forward (the recolouring asks for the colour).
     std::function<void()> OnMarkForward;
     // Called when no keying server confirmed a stop.

@@ -210,13 +210,19 @@ std::vector<std::string> LettersFrom(const QString& text, int mark) {
 // was (and a pause kept). Released: the carrier off, the stop confirmed, and
 // only then PTT off; TX then keys the text that waited. Without a keying
 // server Tune is refused, as TX is.
+//
+// With "After switch to RX" checked: the carrier sent nothing, so nothing is
+// cleared after it, and a macro's [TX] while tuning ends no pause.
 TEST_F(TxFixture, TuneKeysOnlyTheCarrierAndTheTextWaitsForTx) {
     const TuneCase cases[] = {
         {"text in the window", u"MMMM[RX]"_s, false, {}, false},
         {"a paused remainder", u"MM MM[RX]"_s, true, {}, false},
         {"typed while tuning", {}, false, u"MM[RX]"_s, false},
+        {"a paused remainder, a macro's text and [TX] while tuning", u"MM MM"_s, true, u" TT[RX]"_s,
+         false},
         {"no keying server", u"MMMM[RX]"_s, false, {}, true},
     };
+    view.ClearAfterRX = true;
     for (const TuneCase& c : cases) {
         SCOPED_TRACE(c.name);
         view.Window.ClearAll();
@@ -384,6 +390,21 @@ TEST_F(TxFixture, AStopNobodyConfirmsHasTheLineSwitchedOffBeforePtt) {
     EXPECT_FALSE(tx.TxOn());
     EXPECT_FALSE(port.On());
     EXPECT_EQ(tx.GetCharThread(), nullptr);
+}
+
+// TX with the keying port out of the keying server's hands (handing it over
+// failed) would raise PTT and key nothing: it is refused.
+TEST_F(TxFixture, TxIsRefusedWhileTheKeyingPortIsNotWithTheServer) {
+    SetText(u"CQ"_s);
+    view.PortAway = true;
+    tx.SetTxOn(true);
+    EXPECT_FALSE(tx.TxOn());
+    EXPECT_FALSE(port.On());
+    EXPECT_EQ(tx.GetCharThread(), nullptr);
+    EXPECT_EQ(link.Events(), std::vector<Command>{});
+    view.PortAway = false;
+    tx.SetTxOn(true);
+    EXPECT_TRUE(tx.TxOn());
 }
 
 TEST_F(TxFixture, DestroyingTheStateSwitchesTxOff) {

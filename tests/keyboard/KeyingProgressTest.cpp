@@ -1,0 +1,134 @@
+// How far the keying server has come, as the send thread sees it through the
+// character buffer: which letters are keyed whole when it goes without
+// confirming, and when a server that holds a chunk and shows no progress
+// hangs.
+
+#include "keyboard/core/KeyingProgress.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using platform::ProcessActivity;
+
+namespace {
+
+// 100 characters per minute with Keymox's own ratios: a dash of 195 ms and a
+// letter gap of 180 ms.
+const TKeyingProgress::TTiming kTiming = TKeyingProgress::TimingAt(100, 3.25, 1.0, 3.0);
+const std::uint64_t kLastElement = kTiming.LastElementMs();
+
+// "PARIS" sent one letter a chunk from position 0: P and A taken, R written
+// (what the buffer shows while the server keys the last element of A).
+TKeyingProgress ParisWithATaken(std::uint64_t& now) {
+    TKeyingProgress progress(0);
+    for (int letter = 0; letter < 3; ++letter) {
+        if (letter > 0)
+            progress.Taken(now);
+        progress.Written(letter, letter + 1, 1, now, kTiming);
+        now += 5;
+    }
+    return progress;
+}
+
+} // namespace
+
+TEST(KeyingProgress, TimingIsTheServersOwn) {
+    EXPECT_EQ(kTiming.DashMs, 195u);
+    EXPECT_EQ(kTiming.ElementGapMs, 60u);
+    EXPECT_EQ(kTiming.LetterGapMs, 180u);
+    // The dot by integer division, as the server reckons it: 6000 / 800 = 7.
+    EXPECT_EQ(TKeyingProgress::TimingAt(800, 3.0, 1.0, 3.0).DashMs, 21u);
+    EXPECT_GE(kTiming.LetterMs(), 5 * (195u + 60u)) << "a letter of five dashes fits";
+}
+
+// The server is looked at a moment after it took A (its last element keyed
+// or not), and what it does then decides whether A counts as keyed whole.
+TEST(KeyingProgress, TheLetterTakenLastIsWholeOnlyOnceTheServerWentOnAfterIt) {
+    struct Case {
+        const char* name;
+        std::uint64_t lookAfterMs; // since A was taken
+        std::vector<ProcessActivity> seen;
+        bool hangs;
+        int whole;
+    };
+    const Case cases[] = {
+        {"still within A's last element: nothing looked at", kLastElement - 10, {}, false, 1},
+        {"running after it", kLastElement, {ProcessActivity::Running}, false, 2},
+        {"gone by then", kLastElement, {ProcessActivity::Gone}, true, 1},
+        // Stopped, but not yet silent for the hang bound: not a hang yet.
+        {"stopped by then", kLastElement, {ProcessActivity::Stopped}, false, 1},
+        {"a moment in the kernel, then running",
+         kLastElement,
+         {ProcessActivity::InKernel, ProcessActivity::Running},
+         false,
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint64_t now = 1000;
+        TKeyingProgress progress = ParisWithATaken(now);
+        const std::uint64_t taken = now - 5;
+        EXPECT_EQ(progress.KeyedWhole(), 1) << "P is whole: A was taken after it";
+        std::size_t asked = 0;
+        const auto activity = [&] { return c.seen.at(std::min(asked++, c.seen.size() - 1)); };
+        bool hangs = false;
+        const std::uint64_t looks = std::max<std::size_t>(c.seen.size(), 1);
+        for (std::uint64_t look = 0; look < looks; ++look)
+            hangs = hangs || progress.Hangs(taken + c.lookAfterMs + look * TKeyingProgress::LookMs,
+                                            activity);
+        EXPECT_EQ(hangs, c.hangs);
+        EXPECT_EQ(progress.KeyedWhole(), c.whole);
+        EXPECT_EQ(asked, c.seen.size()) << "looked at only when it matters";
+    }
+}
+
+// A server that holds a chunk and shows no progress: stopped, it hangs once
+// it has been silent for the bound; in the kernel, once it has been seen
+// there at every look for the bound; running yet silent, once the longest its
+// letters can take has passed. Running and taking chunks, it never hangs.
+TEST(KeyingProgress, AServerThatShowsNoProgressHangsWithinItsBound) {
+    struct Case {
+        const char* name;
+        ProcessActivity activity;
+        std::uint64_t hangsAfterMs; // since the last sign; 0: never
+    };
+    const std::uint64_t due = kLastElement + kTiming.LetterMs() + TKeyingProgress::HangMs;
+    const Case cases[] = {
+        {"stopped", ProcessActivity::Stopped, TKeyingProgress::HangMs},
+        {"stuck in the kernel", ProcessActivity::InKernel, TKeyingProgress::HangMs},
+        {"gone", ProcessActivity::Gone, TKeyingProgress::HangMs},
+        {"running yet silent", ProcessActivity::Running, due},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint64_t now = 1000;
+        TKeyingProgress progress = ParisWithATaken(now);
+        const std::uint64_t sign = now - 5;
+        // A's last element is over while the server still ran.
+        ASSERT_FALSE(progress.Hangs(sign + kLastElement, [] { return ProcessActivity::Running; }));
+        std::uint64_t hungAt = 0;
+        for (std::uint64_t t = sign + kLastElement; t < sign + due + 1000 && hungAt == 0; t += 10)
+            if (progress.Hangs(t, [&] { return c.activity; }))
+                hungAt = t - sign;
+        ASSERT_NE(hungAt, 0u);
+        EXPECT_GE(hungAt, c.hangsAfterMs);
+        EXPECT_LE(hungAt,
+                  c.hangsAfterMs + TKeyingProgress::LookMs +
+                      (c.activity == ProcessActivity::InKernel ? TKeyingProgress::HangMs : 0));
+        EXPECT_EQ(progress.KeyedWhole(), 2) << "R, in the buffer, was never keyed";
+    }
+
+    // Nothing held, nothing awaited: an idle server never hangs.
+    TKeyingProgress idle(0);
+    EXPECT_FALSE(idle.Hangs(100000, [] { return ProcessActivity::Stopped; }));
+    // A confirmed end leaves nothing held, and all keyed whole.
+    std::uint64_t now = 1000;
+    TKeyingProgress confirmed = ParisWithATaken(now);
+    confirmed.Confirmed();
+    EXPECT_EQ(confirmed.KeyedWhole(), 3);
+    EXPECT_FALSE(confirmed.Hangs(now + 100000, [] { return ProcessActivity::Stopped; }));
+}
