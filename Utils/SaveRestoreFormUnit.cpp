@@ -33,6 +33,23 @@ template <typename Step> void RestoreStep(const char* Failure, Step&& step) {
     }
 }
 
+// The pixels from one edge up to the other along one axis, the far one
+// excluded; a negative length reaches back from At, as a QRect's does.
+struct Span {
+    qint64 From;
+    qint64 To;
+};
+
+Span SpanOf(int At, int Length) {
+    const qint64 End = qint64(At) + Length;
+    return {std::min<qint64>(At, End), std::max<qint64>(At, End)};
+}
+
+// How many pixels two spans share.
+qint64 Overlap(Span A, Span B) {
+    return std::max<qint64>(0, std::min(A.To, B.To) - std::max(A.From, B.From));
+}
+
 // A dialog or a tool window keeps its designed size.
 bool HasFixedFrame(const QWidget& Form) {
     const Vcl::TFormBorderStyle style = FormBorderStyle(Form);
@@ -137,7 +154,7 @@ void RestoreFormPos(QWidget& Form, const TMoxIniFile& Store, const TOnTopClick& 
         size.setWidth(Store.ReadInteger(section, FormWidthKey.toString(), Form.width(), true));
         size.setHeight(Store.ReadInteger(section, FormHeightKey.toString(), Form.height(), true));
     }
-    const QRect place = UsablePlace(Form, QRect(QPoint(left, top), size));
+    const QRect place = UsablePlace(Form, QPoint(left, top), size);
     Form.resize(place.size());
     Form.move(place.topLeft());
 
@@ -146,28 +163,34 @@ void RestoreFormPos(QWidget& Form, const TMoxIniFile& Store, const TOnTopClick& 
             InsertOnTopItem(Form, *menu, OnTopClick);
 }
 
-QRect UsablePlace(const QWidget& Form, const QRect& Wanted) {
+QRect UsablePlace(const QWidget& Form, QPoint WantedAt, QSize WantedSize) {
+    // Stored by hand, position and size may be anything an int holds: every
+    // sum of them is taken in 64 bits.
+    const Span across = SpanOf(WantedAt.x(), WantedSize.width());
+    const Span down = SpanOf(WantedAt.y(), WantedSize.height());
     const QList<QScreen*> screens = QGuiApplication::screens();
     // The screen the form stands on most, else (on none at all: saved on a
     // monitor since removed, say) the primary one.
     const QScreen* on = QGuiApplication::primaryScreen();
     qint64 most = 0;
     for (const QScreen* screen : screens) {
-        const QRect shared = screen->geometry().intersected(Wanted);
-        const qint64 area = qint64(shared.width()) * shared.height();
+        const QRect geometry = screen->geometry();
+        const qint64 area = Overlap(across, SpanOf(geometry.x(), geometry.width())) *
+                            Overlap(down, SpanOf(geometry.y(), geometry.height()));
         if (area > most) {
             most = area;
             on = screen;
         }
     }
+    // Without a screen there is nothing to measure the stored place against.
     if (on == nullptr)
-        return Wanted;
+        return Form.geometry();
     const QRect screen = on->geometry();
 
     // A size that is no size at all keeps the designed one; any other is at
     // least the form's minimum (its layout's minimum it gets when shown) and
     // at most the screen.
-    QSize size = Wanted.size();
+    QSize size = WantedSize;
     if (size.width() <= 0)
         size.setWidth(Form.width());
     if (size.height() <= 0)
@@ -177,15 +200,18 @@ QRect UsablePlace(const QWidget& Form, const QRect& Wanted) {
     // At or beyond the right or bottom edge, so that too little of it shows
     // to be grabbed: back against that edge. So far off the left edge that
     // too little shows: back against it. Above the top edge, where its title
-    // bar could not be grabbed: down to the top.
-    int left = Wanted.left();
-    int top = Wanted.top();
-    if (left >= screen.right() + 1 - kGrip)
-        left = std::max(screen.left(), screen.right() + 1 - size.width());
-    if (top >= screen.bottom() + 1 - kGrip)
-        top = std::max(screen.top(), screen.bottom() + 1 - size.height());
-    if (left + size.width() < screen.left() + kGrip)
+    // bar could not be grabbed: down to the top. So the place ends up within
+    // a screen's width or height of the screen, where an int holds it.
+    const qint64 right = qint64(screen.x()) + screen.width();
+    const qint64 bottom = qint64(screen.y()) + screen.height();
+    qint64 left = WantedAt.x();
+    qint64 top = WantedAt.y();
+    if (left >= right - kGrip)
+        left = std::max<qint64>(screen.left(), right - size.width());
+    if (top >= bottom - kGrip)
+        top = std::max<qint64>(screen.top(), bottom - size.height());
+    if (left + size.width() < qint64(screen.left()) + kGrip)
         left = screen.left();
-    top = std::max(top, screen.top());
-    return {QPoint(left, top), size};
+    top = std::max<qint64>(top, screen.top());
+    return {QPoint(static_cast<int>(left), static_cast<int>(top)), size};
 }

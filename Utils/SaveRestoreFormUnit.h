@@ -19,7 +19,9 @@
 #include <functional>
 
 class QAction;
+class QPoint;
 class QRect;
+class QSize;
 class QWidget;
 class TMoxIniFile;
 
@@ -52,10 +54,10 @@ void SaveFormPos(const QWidget& Form, TMoxIniFile& Store);
 // "OntopMenu" ("Stay on top") and a separator at its top.
 void RestoreFormPos(QWidget& Form, const TMoxIniFile& Store, const TOnTopClick& OnTopClick);
 
-// Where Form, wanted at Wanted (stored by hand, or on a screen since
-// changed), can be used: a size that is not positive gives the form's own
-// size; any other size is at least the form's minimum and at most the size of
-// the screen the form stands on most (the primary one when on none); at least
-// 20 pixels of the form stay on that screen across, and its top edge (the
-// title bar) on it.
-QRect UsablePlace(const QWidget& Form, const QRect& Wanted);
+// Where Form, wanted at WantedAt with WantedSize (stored by hand, or on a
+// screen since changed; any int values), can be used: a size that is not
+// positive gives the form's own size; any other size is at least the form's
+// minimum and at most the size of the screen the form stands on most (the
+// primary one when on none); at least 20 pixels of the form stay on that
+// screen across, and its top edge (the title bar) on it.
+QRect UsablePlace(const QWidget& Form, QPoint WantedAt, QSize WantedSize);

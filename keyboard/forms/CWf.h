@@ -110,11 +110,13 @@ public:
     // window keeps room of its own: the top panel at least TopLeast, the
     // bottom panel at least its minimum, and the send window at least
     // WindowLeast as far as the window's height allows, never less than its
-    // splitter leaves it (the window grows where it is too low even for that).
+    // splitter leaves it. A window too low for that grows, up to the height
+    // the screen has for it (past that only for what the splitter leaves).
     void KeepPanelsInWindow(int TopLeast, int WindowLeast);
     // Brings the panels' heights read from the settings file within what
     // shows every row of macro keys at its designed height and three lines of
-    // the send window (KeepPanelsInWindow).
+    // the send window, and the window's height up to what they need
+    // (KeepPanelsInWindow).
     void KeepStoredPanelsInWindow();
 
     // Milliseconds between PTT on and the start of sending.

@@ -9,9 +9,11 @@
 #include "controls/StdCtrlsMox.h"
 
 #include <QEvent>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -47,6 +49,16 @@ int SendWindowHeight(const TEditMox& Window, int Lines) {
     const int Frame = Window.height() - Window.EditorClientRect().height();
     return Frame + Margins.top() + Margins.bottom() +
            Lines * std::max(Window.StringListAttr().FontHeight(), 1);
+}
+
+// The most height the form's contents can have on the screen it stands on:
+// the screen's height less its panels and the form's frame.
+int MostContentsHeight(const QWidget& Form) {
+    const QScreen* Screen = Form.screen();
+    if (Screen == nullptr)
+        return std::numeric_limits<int>::max();
+    const int Frame = Form.frameGeometry().height() - Form.contentsRect().height();
+    return Screen->availableGeometry().height() - Frame;
 }
 
 } // namespace
@@ -87,15 +99,19 @@ int TCWForm::TopPanelAllRowsHeight() const {
 
 void TCWForm::KeepPanelsInWindow(int TopLeast, int WindowLeast) {
     const int BottomLeast = BottomPanel->minimumHeight();
-    // The send window keeps at least what a splitter leaves it.
     const int Splitters = TopSplitter->height() + BottomSplitter->height();
-    const int Least = TopLeast + BottomLeast + Splitters + BottomSplitter->MinSize();
+    const int PanelsLeast = TopLeast + BottomLeast + Splitters;
+    // The window grows to hold WindowLeast of the send window as far as the
+    // screen lets it, and what a splitter leaves it whatever the screen.
+    const int Least = PanelsLeast + BottomSplitter->MinSize();
+    const int Wanted =
+        std::max(Least, std::min(PanelsLeast + WindowLeast, MostContentsHeight(*this)));
     const int Client = contentsRect().height();
-    if (Client < Least)
-        resize(width(), height() + Least - Client);
+    if (Client < Wanted)
+        resize(width(), height() + Wanted - Client);
     // What the panels may have: the send window keeps WindowLeast of the
     // rest where there is room for it.
-    const int Panels = std::max(Client, Least) - Splitters;
+    const int Panels = std::max(Client, Wanted) - Splitters;
     const int Room = std::max(Panels - WindowLeast, TopLeast + BottomLeast);
     int Top = std::clamp(TopPanel->height(), TopLeast, Room - BottomLeast);
     int Bottom = std::clamp(BottomPanel->height(), BottomLeast, Room - TopLeast);

@@ -12,8 +12,11 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -154,6 +157,51 @@ TEST_F(FormState, StoredGeometryIsBroughtIntoAUsableRange) {
         EXPECT_EQ(form.Form.geometry(), c.expected)
             << c.left << "," << c.top << " " << c.width << "x" << c.height;
     }
+}
+
+// Geometry edited by hand to the ends of the int range, alone and combined:
+// no sum of a place and a size overflows (the sanitized build halts on one),
+// and each axis comes back on the screen with a usable size. The form is
+// designed at 300 x 200 and stored at 10, 20.
+TEST_F(FormState, ExtremeStoredGeometryComesBackOnTheScreen) {
+    ASSERT_EQ(QGuiApplication::screens().size(), 1);
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    const int extremes[] = {kMax, kMin, 999999999, -999999999};
+    // Along one axis: a size beyond the screen is the screen's, one that is
+    // no size the designed one; a place beyond the far edge is against it,
+    // one wholly before the near edge at it.
+    const auto size = [](int stored, int designed, int screen) {
+        return stored > 0 ? std::min(stored, screen) : designed;
+    };
+    const auto place = [](int stored, int ordinary, int size, int screen) {
+        return stored == ordinary ? ordinary : stored > 0 ? screen - size : 0;
+    };
+    const auto values = [&](int ordinary) {
+        std::vector<int> all{ordinary};
+        all.insert(all.end(), std::begin(extremes), std::end(extremes));
+        return all;
+    };
+    for (const int left : values(10))
+        for (const int top : values(20))
+            for (const int width : values(300))
+                for (const int height : values(200)) {
+                    Write("Left", left);
+                    Write("Top", top);
+                    Write("Width", width);
+                    Write("Height", height);
+                    TypeForm form;
+                    RestoreFormPos(form.Form, *Store, {});
+                    const QSize expectedSize(size(width, 300, Screen.width()),
+                                             size(height, 200, Screen.height()));
+                    const QRect expected(
+                        QPoint(place(left, 10, expectedSize.width(), Screen.width()),
+                               place(top, 20, expectedSize.height(), Screen.height())),
+                        expectedSize);
+                    EXPECT_EQ(form.Form.geometry(), expected)
+                        << left << "," << top << " " << width << "x" << height;
+                }
+    EXPECT_TRUE(Messages.shown.empty());
 }
 
 TEST_F(FormState, DialogsToolWindowsAndSelfSizingFormsKeepTheirSize) {

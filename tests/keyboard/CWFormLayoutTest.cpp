@@ -228,8 +228,19 @@ TEST_F(CWFormGeometryTest, StoredGeometryIsBroughtIntoAUsableRange) {
          "Left=32767\r\nTop=-45\r\nWidth=-5\r\nTopPanel_Height=-50\r\n"
          "BottomPanel_Height=5000\r\n",
          76, 0, 3},
-        {"window too low for three lines", "Height=150\r\nBottomPanel_Height=60\r\n", 76, 21, 0},
-        {"window too low for the panels", "Height=10\r\n", 76, 21, 0},
+        // A window too low for the panels and three lines grows to hold them.
+        {"window too low for three lines", "Height=150\r\nBottomPanel_Height=60\r\n", 76, 21, 3},
+        {"window of 100", "Height=100\r\n", 76, 21, 3},
+        {"window of 60", "Height=60\r\n", 76, 21, 3},
+        {"window too low for the panels", "Height=10\r\n", 76, 21, 3},
+        {"window of 1", "Height=1\r\n", 76, 21, 3},
+        {"window of no height", "Height=0\r\n", 84, 24, 0},
+        {"ends of the int range",
+         "Left=2147483647\r\nTop=-2147483648\r\nWidth=-999999999\r\nHeight=999999999\r\n", 84, 24,
+         0},
+        {"other ends of the int range",
+         "Left=-2147483648\r\nTop=2147483647\r\nWidth=2147483647\r\nHeight=-2147483648\r\n", 84, 24,
+         0},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -259,21 +270,35 @@ TEST_F(CWFormGeometryTest, StoredGeometryIsBroughtIntoAUsableRange) {
         }
         if (C.WindowLines > 0) {
             EXPECT_EQ(Window()->VisibleLineCount(), C.WindowLines);
-        } else if (Form->height() >= 234) {
+        } else {
             EXPECT_GE(Window()->VisibleLineCount(), 3);
         }
 
-        const int Kept[] = {Top()->height(), Bottom()->height()};
+        const int Kept[] = {Top()->height(), Bottom()->height(), Form->height()};
         EXPECT_EQ(CloseAndRead(u"TopPanel_Height"_s), Kept[0]);
         const TMoxIniFile Saved(QString::fromStdString(Folder / "Keymox.ini"));
         EXPECT_EQ(Saved.ReadInteger(u"CWForm"_s, u"BottomPanel_Height"_s, -1), Kept[1]);
+        EXPECT_EQ(Saved.ReadInteger(u"CWForm"_s, u"Height"_s, -1), Kept[2]);
     }
 
-    // Where the window is too low for three lines, the panels stay at their
-    // least and the window keeps its height.
-    StartWith("Height=150\r\nBottomPanel_Height=60\r\n");
-    EXPECT_EQ(Form->height(), 150);
-    EXPECT_LT(Window()->VisibleLineCount(), 3);
+    // A window too low grows just enough: a pixel lower, the send window
+    // would show two lines. A window high enough keeps its height.
+    StartWith("Height=60\r\n");
+    EXPECT_EQ(Form->height(), 76 + 21 + 10 + Window()->height());
+    Form->resize(Form->width(), Form->height() - 1);
+    LayOut(*Form);
+    EXPECT_EQ(Window()->VisibleLineCount(), 2);
+    Form.reset();
+    StartWith("Height=170\r\n");
+    EXPECT_EQ(Form->height(), 170);
+    Form.reset();
+
+    // Three lines taller than the screen: the window grows as far as the
+    // screen has room for it.
+    StartWith("Height=60\r\nTxWindow_Font=Tahoma,200,,0,clWindowText,1\r\n");
+    EXPECT_EQ(Form->height(), Form->screen()->availableGeometry().height());
+    EXPECT_EQ(Top()->height(), 76);
+    EXPECT_EQ(Bottom()->height(), 21);
     Form.reset();
 
     // What the hostile cases come to: the designed width, the rows at their

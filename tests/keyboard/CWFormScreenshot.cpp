@@ -3,7 +3,9 @@
 // the operator sees at a first start; and with its third row of macro buttons
 // hidden and the letter gap at its largest (artifacts/main_window_two_rows.png);
 // and started on panel heights out of range in the settings file, as it keeps
-// them (artifacts/main_window_stored_panels.png).
+// them (artifacts/main_window_stored_panels.png); and started on a window
+// height too low for the panels, as it grows
+// (artifacts/main_window_stored_low.png).
 #include "CWFormFixture.h"
 #include "tests/support/QtScreenshot.h"
 
@@ -55,5 +57,19 @@ TEST_F(CWFormTest, MainWindowStartedOnPanelHeightsOutOfRange) {
 
     const ScreenPicture Picture = GrabFromScreen(*Form);
     ASSERT_TRUE(SaveArtifact(Picture.Shown, u"main_window_stored_panels.png"_s));
+    EXPECT_TRUE(Picture.Same) << "the screen differs from the drawing";
+}
+
+TEST_F(CWFormTest, MainWindowStartedTooLow) {
+    ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s);
+    PutKeymoxd();
+    writeBytes(Folder / "Keymox.ini", "[CWForm]\r\nHeight=60\r\n");
+    Create();
+    ASSERT_TRUE(ShowActiveAtTopLeft(*Form));
+    Form->TxWindow->SetText(u"CQ CQ DE TEST TEST K\nSECOND LINE\nTHIRD LINE\nFOURTH LINE"_s);
+    QCoreApplication::processEvents();
+
+    const ScreenPicture Picture = GrabFromScreen(*Form);
+    ASSERT_TRUE(SaveArtifact(Picture.Shown, u"main_window_stored_low.png"_s));
     EXPECT_TRUE(Picture.Same) << "the screen differs from the drawing";
 }
