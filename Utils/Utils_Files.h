@@ -35,13 +35,15 @@ std::string ReadTextFile(const std::string& FileName, TEncoding Encoding = TEnco
 // whole: the bytes go to a temporary file in the same folder, reach the disk,
 // and then take the file's place, so the old file stays as it was whenever the
 // write fails. A symbolic link at FileName that is this user's own and leads,
-// through links of this user only, to a regular file of this user is kept: that
-// file is replaced, through a temporary file in its own folder. Any other link
-// (another user's, or one that leads elsewhere) is replaced by the file, never
-// written through. Only in a folder that may not be written (read-only) is an
-// existing regular file of this user overwritten in place, the old content put
-// back when the new one cannot be written whole. The folder is not created.
-// True when everything was written.
+// through links of this user only (folder links on the way included), to a
+// regular file of this user is kept: that file is replaced, through a
+// temporary file in its own folder. Any other link (another user's, one that
+// leads through another user's link, or one that leads elsewhere) is replaced
+// by the file, never written through. The links in FileName's own folder
+// part are followed as named. Only in a folder that may not be written
+// (read-only) is an existing regular file of this user overwritten in place,
+// the old content put back when the new one cannot be written whole. The
+// folder is not created. True when everything was written.
 bool WriteToFile(const std::string& FileName, const void* Buffer, std::int32_t Size, bool Append,
                  bool AddCRLF);
 
