@@ -137,6 +137,32 @@ std::string decodeUnmarked(std::string_view bytes) {
     return out;
 }
 
+// UTF-16 without a byte-order mark, when the bytes plainly are UTF-16: they
+// hold zero bytes, all of them at odd offsets (little-endian) or all at even
+// offsets (big-endian), as the high bytes of the ASCII characters that every
+// settings line has ("[", "]", "=", the line breaks); other characters may
+// have any high byte. The length is even, or odd by one CR or LF that an
+// 8-bit tool added at the end (dropped). Text in UTF-8 or Windows-1251 holds
+// no zero byte at all; bytes with zeros at both kinds of offset are no UTF-16
+// text either and stay as they are (their zero bytes tell the reader so).
+// None when the bytes are not plainly UTF-16.
+TEncoding unmarkedUtf16(std::string_view bytes) {
+    if (bytes.size() % 2 != 0) {
+        if (bytes.back() != '\r' && bytes.back() != '\n')
+            return TEncoding::None;
+        bytes.remove_suffix(1);
+    }
+    bool zeroAtEven = false;
+    bool zeroAtOdd = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\0')
+            (i % 2 == 0 ? zeroAtEven : zeroAtOdd) = true;
+    }
+    if (zeroAtEven == zeroAtOdd)
+        return TEncoding::None;
+    return zeroAtOdd ? TEncoding::Unicode : TEncoding::BigEndianUnicode;
+}
+
 std::string decode(std::string_view bytes, TEncoding encoding) {
     switch (encoding) {
     case TEncoding::ANSI:
@@ -475,14 +501,16 @@ int CreateFolder(const std::string& Path) {
     return !error && std::filesystem::is_directory(Path, error) ? 1 : 2;
 }
 
-TBytes ReadFileToBytes(const std::string& FileName) {
+TBytes ReadFileToBytes(const std::string& FileName, int& error) {
+    error = 0;
     TBytes bytes;
     struct stat st {};
     if (FileName.empty() || stat(FileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return bytes;
     const platform::UniqueFd file(open(FileName.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file) {
-        showErrno("Error read from file: ", FileName, errno);
+        error = errno;
+        showErrno("Error read from file: ", FileName, error);
         return bytes;
     }
     // Read to the end rather than trusting the size: the file may change meanwhile.
@@ -492,7 +520,8 @@ TBytes ReadFileToBytes(const std::string& FileName) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            showErrno("Error read from file: ", FileName, errno);
+            error = errno;
+            showErrno("Error read from file: ", FileName, error);
             return {};
         }
         if (n == 0)
@@ -501,9 +530,13 @@ TBytes ReadFileToBytes(const std::string& FileName) {
     }
 }
 
-std::string ReadTextFile(const std::string& FileName, TEncoding Encoding) {
-    const TBytes data = ReadFileToBytes(FileName);
-    std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+TBytes ReadFileToBytes(const std::string& FileName) {
+    int error = 0;
+    return ReadFileToBytes(FileName, error);
+}
+
+std::string DecodeText(const TBytes& Bytes, TEncoding Encoding) {
+    std::string_view bytes(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
     if (Encoding == TEncoding::None) {
         for (const TEncoding marked :
              {TEncoding::UTF8, TEncoding::Unicode, TEncoding::BigEndianUnicode}) {
@@ -513,10 +546,51 @@ std::string ReadTextFile(const std::string& FileName, TEncoding Encoding) {
             }
         }
     }
+    if (Encoding == TEncoding::None)
+        Encoding = unmarkedUtf16(bytes);
     const std::string_view preamble = preambleOf(Encoding);
     if (!preamble.empty() && bytes.starts_with(preamble))
         bytes.remove_prefix(preamble.size());
     return decode(bytes, Encoding);
+}
+
+std::string ReadTextFile(const std::string& FileName, TEncoding Encoding) {
+    return DecodeText(ReadFileToBytes(FileName), Encoding);
+}
+
+std::string KeepCopyBeside(const std::string& FileName, const TBytes& Bytes,
+                           const std::string& Suffix, int& error) {
+    constexpr int kMostCopies = 1000;
+    const platform::UniqueFd folder = openFolderOf(FileName);
+    if (!folder) {
+        error = errno;
+        return {};
+    }
+    const std::string name = FileName.substr(folderOf(FileName).size()) + Suffix;
+    for (int n = 1; n <= kMostCopies; ++n) {
+        const std::string copy = n == 1 ? name : name + "." + std::to_string(n);
+        platform::UniqueFd file(openat(folder.get(), copy.c_str(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!file) {
+            error = errno;
+            if (error == EEXIST)
+                continue;
+            return {};
+        }
+        error = writeAll(file.get(), reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
+        if (error == 0 && fsync(file.get()) != 0)
+            error = errno;
+        if (error == 0 && close(file.release()) != 0)
+            error = errno;
+        if (error != 0) {
+            unlinkat(folder.get(), copy.c_str(), 0);
+            return {};
+        }
+        syncFolder(folder.get());
+        return folderOf(FileName) + copy;
+    }
+    error = EEXIST;
+    return {};
 }
 
 bool WriteToFile(const std::string& FileName, const void* Buffer, std::int32_t Size, bool Append,

@@ -67,6 +67,13 @@ TEST(Files, ReadsTextInItsEncoding) {
         {"\xCF", TEncoding::UTF8, "\xEF\xBF\xBD"}, // malformed UTF-8 becomes U+FFFD
         {bytes("\0A"), TEncoding::BigEndianUnicode, "A"},
         {"", TEncoding::None, ""},
+        // UTF-16 without a mark: zero bytes all at odd offsets, or all at even ones.
+        {bytes("[\0S\0]\0\r\0\n\0K\0=\0\x1F\x04\x40\x04"), TEncoding::None, "[S]\r\nK=Пр"},
+        {bytes("\0[\0S\0]\0\n\0K\0=\x04\x1F\x04\x40"), TEncoding::None, "[S]\nK=Пр"},
+        {bytes("K\0=\0v\0\n"), TEncoding::None, "K=v"}, // a line break added in 8 bits
+        // Zero bytes at both kinds of offset, or an odd length: no UTF-16.
+        {bytes("K\0=\0\0v"), TEncoding::None, bytes("K\0=\0\0v")},
+        {bytes("K\0=\0v"), TEncoding::None, bytes("K\0=\0v")},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -286,6 +293,33 @@ TEST(Files, ASaveGoesThroughTheOperatorsOwnLinksOnly) {
         EXPECT_EQ(countEntries(synced.path()),
                   int(c.links.size()) - 1 + (c.target == Target::Missing ? 0 : 1));
     }
+}
+
+// A copy kept beside a file takes a name that nothing holds: a link planted
+// at the first name is neither written through nor replaced, nor is an
+// earlier copy.
+TEST(Files, ACopyKeptBesideAFileReplacesNothing) {
+    TempFolder dir;
+    MessageLog log;
+    const std::string file = dir / "Keymox.ini";
+    const std::string secret = dir / "secret";
+    writeBytes(secret, "private");
+    std::filesystem::create_symlink(secret, file + ".unreadable");
+    const TBytes first{'\0', 'a', 0xFF};
+    const TBytes second{'b'};
+    int error = -1;
+    EXPECT_EQ(KeepCopyBeside(file, first, ".unreadable", error), file + ".unreadable.2");
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(KeepCopyBeside(file, second, ".unreadable", error), file + ".unreadable.3");
+    EXPECT_EQ(readBytes(file + ".unreadable.2"), bytes("\0a\xFF"));
+    EXPECT_EQ(readBytes(file + ".unreadable.3"), "b");
+    EXPECT_EQ(linkOf(file + ".unreadable"), secret);
+    EXPECT_EQ(readBytes(secret), "private");
+
+    EXPECT_EQ(KeepCopyBeside(dir / "no/Keymox.ini", first, ".unreadable", error), "");
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(countEntries(dir.path()), 4);
+    EXPECT_TRUE(log.shown.empty());
 }
 
 // The temporary file's name cannot be guessed: names taken in advance at
