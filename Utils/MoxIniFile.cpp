@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QLocale>
 #include <algorithm>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <string_view>
 
 namespace {
@@ -43,6 +45,39 @@ void SplitSectionLine(const QString& Line, QString& Section, QString& Ident, QSt
     Section = Line.left(slash);
     Ident = Line.mid(slash + 1, equals - slash - 1);
     Value = Line.mid(equals + 1);
+}
+
+constexpr unsigned kErrorFlags = platform::MB_ICONERROR | platform::MB_SYSTEMMODAL |
+                                 platform::MB_SETFOREGROUND | platform::MB_TOPMOST;
+
+// The name as the operator finds it: a relative name with the current folder.
+std::string shownName(const std::string& name) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+    return error ? name : absolute.string();
+}
+
+// Keeps the bytes of a settings file that cannot be read in a new file beside
+// it and says so; false when no copy could be made (said as well).
+bool keepUnreadable(const std::string& name, const TBytes& bytes) {
+    static const std::string kSuffix = ".unreadable";
+    const std::string what = "The settings file " + shownName(name) +
+                             " cannot be read: no line of it is a settings line, or it holds "
+                             "bytes that are no text.\r\n";
+    int error = 0;
+    const std::string kept = KeepCopyBeside(name, bytes, kSuffix, error);
+    if (!kept.empty()) {
+        platform::MessageBox(what + "It is kept unchanged as " + shownName(kept) +
+                                 ".\r\nThe settings start from their defaults.",
+                             "Warning!", platform::MB_OK | platform::MB_ICONWARNING);
+        return true;
+    }
+    platform::MessageBox(what + "It could not be kept aside as " + shownName(name + kSuffix) +
+                             ": " + std::strerror(error) +
+                             ".\r\nThe settings start from their defaults and are not saved "
+                             "over that file, which stays as it is.",
+                         "Error!", kErrorFlags);
+    return false;
 }
 
 } // namespace
@@ -198,14 +233,37 @@ void TMoxIniFile::LoadNewIniFile(const QString& FileName, bool SaveCurrIniFile) 
         SaveIniFile();
     Clear();
     FFileName = FileName;
+    FLeftAsItIs.removeAll(FileName);
     const std::string name = FileName.toStdString();
     if (name.empty() || GetFileSize64(name) <= 0)
         return;
-    ParseIniLines(QString::fromStdString(ReadTextFile(name, TEncoding::None)));
-    SortEntries();
+    int error = 0;
+    const TBytes bytes = ReadFileToBytes(name, error);
+    if (error != 0) {
+        // Shown by the reader. A file that cannot be read cannot be kept
+        // aside either: a save must not take its place.
+        FLeftAsItIs.append(FileName);
+        return;
+    }
+    // A file of which nothing can be read is unreadable: it holds a zero byte
+    // that is no part of UTF-16 text (a binary file, UTF-16 whose form the
+    // reader does not recognise, blocks zeroed in a crash), or lines with more
+    // than blanks of which none is a comment, a section header or an entry.
+    // Its bytes are kept beside it, and the store starts empty; when no copy
+    // can be made, a save leaves the file as it is.
+    const QString text = QString::fromStdString(DecodeText(bytes, TEncoding::None));
+    if (!text.contains(QChar(0)) && ParseIniLines(text)) {
+        SortEntries();
+        return;
+    }
+    Clear();
+    if (!keepUnreadable(name, bytes))
+        FLeftAsItIs.append(FileName);
 }
 
-void TMoxIniFile::ParseIniLines(const QString& Text) {
+bool TMoxIniFile::ParseIniLines(const QString& Text) {
+    bool read = false;
+    bool blank = true;
     QString section;
     qsizetype start = 0;
     while (start < Text.size()) {
@@ -215,16 +273,25 @@ void TMoxIniFile::ParseIniLines(const QString& Text) {
         const QString line = Text.mid(start, end - start);
         start =
             end + (end + 1 < Text.size() && Text[end] == u'\r' && Text[end + 1] == u'\n' ? 2 : 1);
-        if (line.isEmpty() || line.startsWith(u';'))
+        if (line.isEmpty())
             continue;
+        blank = blank && line.trimmed().isEmpty();
+        if (line.startsWith(u';')) {
+            read = true;
+            continue;
+        }
         if (line.startsWith(u'[') && line.endsWith(u']') && line.size() >= 2) {
             section = line.mid(1, line.size() - 2);
+            read = true;
             continue;
         }
         const qsizetype equals = line.indexOf(u'=');
-        if (equals >= 0)
+        if (equals >= 0) {
             FNameValueRec.emplace_back(keyOf(section, line.left(equals)), line.mid(equals + 1));
+            read = true;
+        }
     }
+    return read || blank;
 }
 
 void TMoxIniFile::ReloadIniFile() {
@@ -255,6 +322,13 @@ void TMoxIniFile::Clear() {
 }
 
 void TMoxIniFile::SaveToFile(const QString& FileName) const {
+    if (FLeftAsItIs.contains(FileName)) {
+        platform::MessageBox("The settings were not saved: " + shownName(FileName.toStdString()) +
+                                 " could not be read when it was loaded, nor kept aside, and "
+                                 "stays as it is.",
+                             "Error!", kErrorFlags);
+        return;
+    }
     try {
         const std::string name = FileName.toStdString();
         const std::size_t slash = name.rfind('/');

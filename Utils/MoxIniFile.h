@@ -81,6 +81,11 @@ public:
     void CopySection(const TMoxIniFile& FromIni, const QString& SecFromName,
                      const QString& SecToName, bool ClearIniSectionBeforeCopy);
 
+    // A file that exists but of which nothing can be read gives an empty
+    // store: its bytes are kept beside it as FileName + ".unreadable" (or
+    // ".unreadable.2" and so on, never replacing a copy) and a message names
+    // the copy. A file that can be neither read nor kept aside is said to stay
+    // as it is: no save of this store replaces it.
     void LoadNewIniFile(const QString& FileName, bool SaveCurrIniFile);
     void ReloadIniFile();
     // Writes the store to its file; a failure is shown and the old file stays.
@@ -198,7 +203,9 @@ public:
 
 private:
     void SaveToFile(const QString& FileName) const;
-    void ParseIniLines(const QString& Text);
+    // Appends the entries of the text; false when it has lines with more than
+    // blanks and none of them is a comment, a section header or an entry.
+    bool ParseIniLines(const QString& Text);
     void SortEntries();
     // An integer value read with TryText; Default for a missing or bad value, and a
     // bad one is shown when OutExceptInfo is set.
@@ -216,6 +223,9 @@ private:
     QString FFileName;
     QString FListItemName;
     mutable std::mutex FLock;
+    // Files found unreadable at a load that could not be kept aside: a save
+    // to one of them is refused and said.
+    QStringList FLeftAsItIs;
 
     // The component of the path that SaveCompProp or RestoreCompProp is
     // handling; not owned.

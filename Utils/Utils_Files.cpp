@@ -4,15 +4,19 @@
 #include "platform/MessageBox.h"
 #include "platform/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -133,6 +137,32 @@ std::string decodeUnmarked(std::string_view bytes) {
     return out;
 }
 
+// UTF-16 without a byte-order mark, when the bytes plainly are UTF-16: they
+// hold zero bytes, all of them at odd offsets (little-endian) or all at even
+// offsets (big-endian), as the high bytes of the ASCII characters that every
+// settings line has ("[", "]", "=", the line breaks); other characters may
+// have any high byte. The length is even, or odd by one CR or LF that an
+// 8-bit tool added at the end (dropped). Text in UTF-8 or Windows-1251 holds
+// no zero byte at all; bytes with zeros at both kinds of offset are no UTF-16
+// text either and stay as they are (their zero bytes tell the reader so).
+// None when the bytes are not plainly UTF-16.
+TEncoding unmarkedUtf16(std::string_view bytes) {
+    if (bytes.size() % 2 != 0) {
+        if (bytes.back() != '\r' && bytes.back() != '\n')
+            return TEncoding::None;
+        bytes.remove_suffix(1);
+    }
+    bool zeroAtEven = false;
+    bool zeroAtOdd = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\0')
+            (i % 2 == 0 ? zeroAtEven : zeroAtOdd) = true;
+    }
+    if (zeroAtEven == zeroAtOdd)
+        return TEncoding::None;
+    return zeroAtOdd ? TEncoding::Unicode : TEncoding::BigEndianUnicode;
+}
+
 std::string decode(std::string_view bytes, TEncoding encoding) {
     switch (encoding) {
     case TEncoding::ANSI:
@@ -215,15 +245,32 @@ int readAll(int fd, std::string& content) {
     }
 }
 
-// Overwrites fileName where it stands, for a folder in which no temporary file
-// can be made; 0 or the errno. Only a regular file of this user is written,
-// never a link (O_NOFOLLOW) and never a FIFO or device: they are checked on the
-// opened descriptor, so nothing can be swapped in between. The new content is
-// written and flushed before the old length is cut, and a write that fails
-// part-way puts the old content back, so a full disk leaves the file as it was.
-int overwriteInPlace(const std::string& fileName, std::string_view bytes) {
+// A file that a save writes: the folder it is in, held open (O_PATH), and its
+// name there. Every later step works relative to that folder, so a link on
+// the way that is changed after it was checked cannot lead the save elsewhere.
+struct SaveTarget {
+    platform::UniqueFd folder;
+    std::string name;
+};
+
+// Flushes a folder's entries (a new or renamed file in it) to disk.
+void syncFolder(int folder) {
+    const platform::UniqueFd dir(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir)
+        fsync(dir.get());
+}
+
+// Overwrites the target where it stands, for a folder in which no temporary
+// file can be made; 0 or the errno. Only a regular file of this user is
+// written, never a link (O_NOFOLLOW) and never a FIFO or device: they are
+// checked on the opened descriptor, so nothing can be swapped in between. The
+// new content is written and flushed before the old length is cut, and a
+// write that fails part-way puts the old content back, so a full disk leaves
+// the file as it was.
+int overwriteInPlace(const SaveTarget& target, std::string_view bytes) {
     // O_NONBLOCK: opening a planted FIFO must not hang; it is refused below.
-    platform::UniqueFd file(open(fileName.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    platform::UniqueFd file(openat(target.folder.get(), target.name.c_str(),
+                                   O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!file)
         return errno;
     struct stat st {};
@@ -257,35 +304,90 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The file that a save of fileName writes: fileName itself, or, when it is a
-// symbolic link of this user, where its links lead, provided every link on
-// the way is this user's and the last one leads to a regular file of this user
-// (an operator's own link to a settings file kept elsewhere). Nothing else is
-// followed: another user's link, which anyone who may write the folder can
-// plant, stays the name that the save replaces, and so does a link that leads
-// nowhere, round in a loop, to a folder or to another user's file. Each link
-// is read through a descriptor of the link itself, so the link read is the
-// link whose owner was checked.
-std::string saveTarget(const std::string& fileName) {
-    constexpr int kMaxLinks = 40; // as many as the kernel follows in one name
-    std::string current = fileName;
-    for (int links = 0; links <= kMaxLinks; ++links) {
-        const platform::UniqueFd entry(open(current.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        struct stat st {};
-        if (!entry || fstat(entry.get(), &st) != 0 || st.st_uid != geteuid())
-            return fileName;
-        if (S_ISREG(st.st_mode))
-            return current;
-        if (!S_ISLNK(st.st_mode))
-            return fileName;
-        char target[PATH_MAX];
-        const ssize_t n = readlinkat(entry.get(), "", target, sizeof target);
-        if (n <= 0 || std::size_t(n) == sizeof target)
-            return fileName;
-        std::string next(target, std::size_t(n));
-        current = next.front() == '/' ? std::move(next) : folderOf(current) + next;
+// The folder of a path's folder part ("." for a bare name), held open; the
+// links in that part are followed as the kernel follows them.
+platform::UniqueFd openFolderOf(const std::string& path) {
+    const std::string folder = folderOf(path);
+    return platform::UniqueFd(
+        open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+// Puts the names of a link's text in front of the names still to resolve. A
+// closing "/" becomes ".", so that the name before it must be a folder, as
+// the kernel requires.
+void prependNames(std::deque<std::string>& pending, std::string_view text) {
+    std::vector<std::string> names;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t slash = std::min(text.find('/', start), text.size());
+        if (slash > start)
+            names.emplace_back(text.substr(start, slash - start));
+        start = slash + 1;
     }
-    return fileName;
+    if (text.ends_with('/'))
+        names.emplace_back(".");
+    pending.insert(pending.begin(), names.begin(), names.end());
+}
+
+// Where a symbolic link of this user at name in folder leads, resolved one
+// name at a time, each opened without following it: the folder of the file at
+// the end of the way and that file's name. Followed only when every link met
+// on the way, the link itself, the links in its text and those in the texts
+// of further links, folder links included, is this user's, and the way ends
+// at a regular file of this user (an operator's own link to a settings file
+// kept elsewhere). Nothing otherwise: no link at name, another user's link on
+// the way (anyone who may write a shared folder can plant one), or a way that
+// leads nowhere, round in a loop, to a folder or to another user's file. Each
+// link is read through a descriptor of the link itself, so the link read is
+// the link whose owner was checked.
+std::optional<SaveTarget> followOwnLinks(int folder, const std::string& name) {
+    constexpr int kMaxLinks = 40; // as many as the kernel follows in one name
+    platform::UniqueFd at(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    std::deque<std::string> pending{name};
+    int links = 0;
+    while (at && !pending.empty()) {
+        std::string next = std::move(pending.front());
+        pending.pop_front();
+        platform::UniqueFd entry(openat(at.get(), next.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (!entry || fstat(entry.get(), &st) != 0)
+            return std::nullopt;
+        if (S_ISLNK(st.st_mode)) {
+            if (st.st_uid != geteuid() || ++links > kMaxLinks)
+                return std::nullopt;
+            char text[PATH_MAX];
+            const ssize_t n = readlinkat(entry.get(), "", text, sizeof text);
+            if (n <= 0 || std::size_t(n) == sizeof text)
+                return std::nullopt;
+            if (text[0] == '/')
+                at = platform::UniqueFd(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            prependNames(pending, std::string_view(text, std::size_t(n)));
+        } else if (!pending.empty()) {
+            if (!S_ISDIR(st.st_mode))
+                return std::nullopt;
+            at = std::move(entry);
+        } else {
+            if (links == 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
+                return std::nullopt;
+            return SaveTarget{std::move(at), std::move(next)};
+        }
+    }
+    return std::nullopt;
+}
+
+// The file that a save of fileName writes: fileName itself, in its folder as
+// named, or where this user's own links lead from there (followOwnLinks).
+// Another user's link, or one that leads nowhere, stays the name that the save
+// replaces. 0 or the errno.
+int saveTarget(const std::string& fileName, SaveTarget& target) {
+    target.folder = openFolderOf(fileName);
+    if (!target.folder)
+        return errno;
+    target.name = fileName.substr(folderOf(fileName).size());
+    if (target.name.empty())
+        return EISDIR;
+    if (std::optional<SaveTarget> followed = followOwnLinks(target.folder.get(), target.name))
+        target = std::move(*followed);
+    return 0;
 }
 
 // Twelve letters and digits from the kernel's random source (about 71 bits),
@@ -307,12 +409,11 @@ int randomName(std::string& name) {
     return 0;
 }
 
-// Creates a temporary file of a random name beside target, never through a
-// link (O_EXCL, O_NOFOLLOW); a name that is taken is passed over for another.
-// The descriptor, or -1 with errno set.
-int createTemporary(const std::string& target, std::string& temp) {
-    const std::string folder = folderOf(target);
-    const std::string prefix = folder + "." + target.substr(folder.size()) + ".tmp-";
+// Creates a temporary file of a random name beside the target, never through
+// a link (O_EXCL, O_NOFOLLOW); a name that is taken is passed over for
+// another. The descriptor, or -1 with errno set.
+int createTemporary(const SaveTarget& target, std::string& temp) {
+    const std::string prefix = "." + target.name + ".tmp-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string suffix;
         if (const int error = randomName(suffix); error != 0) {
@@ -320,8 +421,8 @@ int createTemporary(const std::string& target, std::string& temp) {
             return -1;
         }
         temp = prefix + suffix;
-        const int fd =
-            open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = openat(target.folder.get(), temp.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -337,9 +438,14 @@ int createTemporary(const std::string& target, std::string& temp) {
 // file for EACCES or EROFS; a full disk or any other error is a failure) is an
 // existing regular file overwritten in place.
 int replaceFile(const std::string& fileName, std::string_view bytes) {
-    const std::string target = saveTarget(fileName);
+    SaveTarget target;
+    if (const int error = saveTarget(fileName, target); error != 0)
+        return error;
+    const int folder = target.folder.get();
+    const char* name = target.name.c_str();
     struct stat old {};
-    const bool replacing = lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool replacing =
+        fstatat(folder, name, &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
     std::string temp;
     const int fd = createTemporary(target, temp);
     if (fd < 0) {
@@ -358,18 +464,14 @@ int replaceFile(const std::string& fileName, std::string_view bytes) {
     // Closing reports a delayed write error.
     if (error == 0 && close(file.release()) != 0)
         error = errno;
-    if (error == 0 && rename(temp.c_str(), target.c_str()) != 0)
+    if (error == 0 && renameat(folder, temp.c_str(), folder, name) != 0)
         error = errno;
     if (error != 0) {
-        unlink(temp.c_str());
+        unlinkat(folder, temp.c_str(), 0);
         return error;
     }
     // Make the rename itself durable.
-    const std::string folder = folderOf(target);
-    const platform::UniqueFd dir(
-        open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir)
-        fsync(dir.get());
+    syncFolder(folder);
     return 0;
 }
 
@@ -399,14 +501,16 @@ int CreateFolder(const std::string& Path) {
     return !error && std::filesystem::is_directory(Path, error) ? 1 : 2;
 }
 
-TBytes ReadFileToBytes(const std::string& FileName) {
+TBytes ReadFileToBytes(const std::string& FileName, int& error) {
+    error = 0;
     TBytes bytes;
     struct stat st {};
     if (FileName.empty() || stat(FileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return bytes;
     const platform::UniqueFd file(open(FileName.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file) {
-        showErrno("Error read from file: ", FileName, errno);
+        error = errno;
+        showErrno("Error read from file: ", FileName, error);
         return bytes;
     }
     // Read to the end rather than trusting the size: the file may change meanwhile.
@@ -416,7 +520,8 @@ TBytes ReadFileToBytes(const std::string& FileName) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            showErrno("Error read from file: ", FileName, errno);
+            error = errno;
+            showErrno("Error read from file: ", FileName, error);
             return {};
         }
         if (n == 0)
@@ -425,9 +530,13 @@ TBytes ReadFileToBytes(const std::string& FileName) {
     }
 }
 
-std::string ReadTextFile(const std::string& FileName, TEncoding Encoding) {
-    const TBytes data = ReadFileToBytes(FileName);
-    std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+TBytes ReadFileToBytes(const std::string& FileName) {
+    int error = 0;
+    return ReadFileToBytes(FileName, error);
+}
+
+std::string DecodeText(const TBytes& Bytes, TEncoding Encoding) {
+    std::string_view bytes(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
     if (Encoding == TEncoding::None) {
         for (const TEncoding marked :
              {TEncoding::UTF8, TEncoding::Unicode, TEncoding::BigEndianUnicode}) {
@@ -437,10 +546,51 @@ std::string ReadTextFile(const std::string& FileName, TEncoding Encoding) {
             }
         }
     }
+    if (Encoding == TEncoding::None)
+        Encoding = unmarkedUtf16(bytes);
     const std::string_view preamble = preambleOf(Encoding);
     if (!preamble.empty() && bytes.starts_with(preamble))
         bytes.remove_prefix(preamble.size());
     return decode(bytes, Encoding);
+}
+
+std::string ReadTextFile(const std::string& FileName, TEncoding Encoding) {
+    return DecodeText(ReadFileToBytes(FileName), Encoding);
+}
+
+std::string KeepCopyBeside(const std::string& FileName, const TBytes& Bytes,
+                           const std::string& Suffix, int& error) {
+    constexpr int kMostCopies = 1000;
+    const platform::UniqueFd folder = openFolderOf(FileName);
+    if (!folder) {
+        error = errno;
+        return {};
+    }
+    const std::string name = FileName.substr(folderOf(FileName).size()) + Suffix;
+    for (int n = 1; n <= kMostCopies; ++n) {
+        const std::string copy = n == 1 ? name : name + "." + std::to_string(n);
+        platform::UniqueFd file(openat(folder.get(), copy.c_str(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!file) {
+            error = errno;
+            if (error == EEXIST)
+                continue;
+            return {};
+        }
+        error = writeAll(file.get(), reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
+        if (error == 0 && fsync(file.get()) != 0)
+            error = errno;
+        if (error == 0 && close(file.release()) != 0)
+            error = errno;
+        if (error != 0) {
+            unlinkat(folder.get(), copy.c_str(), 0);
+            return {};
+        }
+        syncFolder(folder.get());
+        return folderOf(FileName) + copy;
+    }
+    error = EEXIST;
+    return {};
 }
 
 bool WriteToFile(const std::string& FileName, const void* Buffer, std::int32_t Size, bool Append,

@@ -9,7 +9,8 @@
 
 using TBytes = std::vector<std::uint8_t>;
 
-// Text encodings of files. None: reading detects a byte-order mark and
+// Text encodings of files. None: reading detects a byte-order mark, or
+// UTF-16 without one where the bytes plainly are UTF-16 (DecodeText), and
 // otherwise decides line by line, UTF-8 for a line of valid UTF-8, else
 // Windows-1251; writing uses UTF-8. ANSI is Windows-1251; Unicode is UTF-16
 // little-endian.
@@ -22,26 +23,45 @@ std::int64_t GetFileSize64(const std::string& FileName);
 // or an existing folder), 1 created, 2 failed.
 int CreateFolder(const std::string& Path);
 
-// The whole file; empty when it is missing, empty or unreadable.
+// The whole file; empty when it is missing, empty or unreadable. A file that
+// is there but cannot be read is shown, and error is its errno (else 0).
+TBytes ReadFileToBytes(const std::string& FileName, int& error);
 TBytes ReadFileToBytes(const std::string& FileName);
 
-// The whole file decoded to UTF-8. With an Encoding given, that encoding is
-// used and its own byte-order mark skipped; without one, a UTF-8 or UTF-16
-// byte-order mark selects its encoding and is skipped.
+// Bytes decoded to UTF-8. With an Encoding given, that encoding is used and
+// its own byte-order mark skipped; without one, a UTF-8 or UTF-16 byte-order
+// mark selects its encoding and is skipped. Without a mark, bytes that plainly
+// are UTF-16 are read as UTF-16: they hold zero bytes, all at odd offsets
+// (little-endian) or all at even ones (big-endian), and their length is even
+// (or odd by one closing CR or LF, dropped). Any other bytes are read line by
+// line as None says; their zero bytes stay in the text as U+0000.
+std::string DecodeText(const TBytes& Bytes, TEncoding Encoding = TEncoding::None);
+
+// The whole file decoded to UTF-8 (DecodeText).
 std::string ReadTextFile(const std::string& FileName, TEncoding Encoding = TEncoding::None);
+
+// Keeps Bytes in a new file beside FileName, named FileName + Suffix, or, when
+// that name is taken, FileName + Suffix + ".2", ".3" and so on: nothing is ever
+// replaced, and nothing is written through a link (O_EXCL). The copy is on
+// the disk (flushed, its folder too) when this returns. Its name, or empty
+// with error set and no copy left; nothing is shown.
+std::string KeepCopyBeside(const std::string& FileName, const TBytes& Bytes,
+                           const std::string& Suffix, int& error);
 
 // Writes the first Size bytes of Buffer, plus CR LF when AddCRLF. With Append
 // and an existing file they go to its end. Otherwise the file is replaced as a
 // whole: the bytes go to a temporary file in the same folder, reach the disk,
 // and then take the file's place, so the old file stays as it was whenever the
 // write fails. A symbolic link at FileName that is this user's own and leads,
-// through links of this user only, to a regular file of this user is kept: that
-// file is replaced, through a temporary file in its own folder. Any other link
-// (another user's, or one that leads elsewhere) is replaced by the file, never
-// written through. Only in a folder that may not be written (read-only) is an
-// existing regular file of this user overwritten in place, the old content put
-// back when the new one cannot be written whole. The folder is not created.
-// True when everything was written.
+// through links of this user only (folder links on the way included), to a
+// regular file of this user is kept: that file is replaced, through a
+// temporary file in its own folder. Any other link (another user's, one that
+// leads through another user's link, or one that leads elsewhere) is replaced
+// by the file, never written through. The links in FileName's own folder
+// part are followed as named. Only in a folder that may not be written
+// (read-only) is an existing regular file of this user overwritten in place,
+// the old content put back when the new one cannot be written whole. The
+// folder is not created. True when everything was written.
 bool WriteToFile(const std::string& FileName, const void* Buffer, std::int32_t Size, bool Append,
                  bool AddCRLF);
 

@@ -67,6 +67,13 @@ TEST(Files, ReadsTextInItsEncoding) {
         {"\xCF", TEncoding::UTF8, "\xEF\xBF\xBD"}, // malformed UTF-8 becomes U+FFFD
         {bytes("\0A"), TEncoding::BigEndianUnicode, "A"},
         {"", TEncoding::None, ""},
+        // UTF-16 without a mark: zero bytes all at odd offsets, or all at even ones.
+        {bytes("[\0S\0]\0\r\0\n\0K\0=\0\x1F\x04\x40\x04"), TEncoding::None, "[S]\r\nK=Пр"},
+        {bytes("\0[\0S\0]\0\n\0K\0=\x04\x1F\x04\x40"), TEncoding::None, "[S]\nK=Пр"},
+        {bytes("K\0=\0v\0\n"), TEncoding::None, "K=v"}, // a line break added in 8 bits
+        // Zero bytes at both kinds of offset, or an odd length: no UTF-16.
+        {bytes("K\0=\0\0v"), TEncoding::None, bytes("K\0=\0\0v")},
+        {bytes("K\0=\0v"), TEncoding::None, bytes("K\0=\0v")},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -178,35 +185,62 @@ TEST(Files, ReplacingKeepsTheMode) {
 // replaced in its own folder; any other link is replaced by the saved file
 // and what it points to stays as it was.
 TEST(Files, ASaveGoesThroughTheOperatorsOwnLinksOnly) {
-    enum Owner { Own, Other };
+    enum Owner { Own, Other, Nobody };
     enum class Target { OwnFile, OtherFile, Missing };
     const struct {
         const char* what;
         std::vector<Owner> links; // Keymox.ini first, then the links it leads through
         Target target;
+        Owner folderLink; // whose folder link, in a shared folder, Keymox.ini leads through
         bool followed;
     } cases[] = {
-        {"the operator's link to a file elsewhere", {Own}, Target::OwnFile, true},
-        {"a chain of the operator's links", {Own, Own}, Target::OwnFile, true},
-        {"another user's link", {Other}, Target::OwnFile, false},
-        {"the operator's link through another user's link", {Own, Other}, Target::OwnFile, false},
-        {"the operator's link to another user's file", {Own}, Target::OtherFile, false},
-        {"the operator's link to nothing", {Own}, Target::Missing, false},
+        {"the operator's link to a file elsewhere", {Own}, Target::OwnFile, Nobody, true},
+        {"a chain of the operator's links", {Own, Own}, Target::OwnFile, Nobody, true},
+        {"another user's link", {Other}, Target::OwnFile, Nobody, false},
+        {"the operator's link through another user's link",
+         {Own, Other},
+         Target::OwnFile,
+         Nobody,
+         false},
+        {"the operator's link to another user's file", {Own}, Target::OtherFile, Nobody, false},
+        {"the operator's link to nothing", {Own}, Target::Missing, Nobody, false},
+        {"the operator's link through the operator's folder link",
+         {Own},
+         Target::OwnFile,
+         Own,
+         true},
+        {"a chain through the operator's folder link", {Own, Own}, Target::OwnFile, Own, true},
+        {"the operator's link through another user's folder link",
+         {Own},
+         Target::OwnFile,
+         Other,
+         false},
+        {"a chain through another user's folder link", {Own, Own}, Target::OwnFile, Other, false},
     };
     const bool root = geteuid() == 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const bool needsRoot =
-            c.target == Target::OtherFile || std::count(c.links.begin(), c.links.end(), Other) > 0;
+        const bool needsRoot = c.target == Target::OtherFile || c.folderLink == Other ||
+                               std::count(c.links.begin(), c.links.end(), Other) > 0;
         if (needsRoot && !root) {
             std::cout << "[ SKIPPED  ] " << c.what << ": giving a file away needs root\n";
             continue;
         }
         TempFolder dir;
         TempFolder synced;
+        // Where the folder link is. Not sticky: there the kernel may refuse to
+        // follow another user's link by itself (fs.protected_symlinks).
+        TempFolder shared;
         MessageLog log;
         const std::string file = dir / "Keymox.ini";
         const std::string target = synced / "Keymox.ini";
+        // shared/via -> synced: Keymox.ini's own text then leads through it.
+        const std::string via = shared / "via";
+        if (c.folderLink != Nobody) {
+            std::filesystem::create_symlink(synced.path(), via);
+            if (c.folderLink == Other)
+                giveAway(via);
+        }
         if (c.target != Target::Missing) {
             writeBytes(target, "old");
             ASSERT_EQ(chmod(target.c_str(), 0640), 0);
@@ -220,8 +254,10 @@ TEST(Files, ASaveGoesThroughTheOperatorsOwnLinksOnly) {
             chain.push_back(synced / ("link" + std::to_string(k)));
         chain.push_back(target);
         for (std::size_t k = 0; k < c.links.size(); ++k) {
-            const std::string to =
-                k == 0 ? chain[1] : std::filesystem::path(chain[k + 1]).filename().string();
+            const std::string leaf = std::filesystem::path(chain[k + 1]).filename().string();
+            const std::string to = k > 0                    ? leaf
+                                   : c.folderLink != Nobody ? via + "/" + leaf
+                                                            : chain[1];
             std::filesystem::create_symlink(to, chain[k]);
             if (c.links[k] == Other)
                 giveAway(chain[k]);
@@ -249,10 +285,41 @@ TEST(Files, ASaveGoesThroughTheOperatorsOwnLinksOnly) {
         }
         for (std::size_t k = c.followed ? 0 : 1; k < c.links.size(); ++k)
             EXPECT_EQ(linkOf(chain[k]), before[k]) << "links on the way stay as they were";
+        if (c.folderLink != Nobody) {
+            EXPECT_EQ(linkOf(via), synced.path().string());
+        }
         EXPECT_EQ(countEntries(dir.path()), 1) << "no temporary file left";
+        EXPECT_EQ(countEntries(shared.path()), c.folderLink != Nobody ? 1 : 0);
         EXPECT_EQ(countEntries(synced.path()),
                   int(c.links.size()) - 1 + (c.target == Target::Missing ? 0 : 1));
     }
+}
+
+// A copy kept beside a file takes a name that nothing holds: a link planted
+// at the first name is neither written through nor replaced, nor is an
+// earlier copy.
+TEST(Files, ACopyKeptBesideAFileReplacesNothing) {
+    TempFolder dir;
+    MessageLog log;
+    const std::string file = dir / "Keymox.ini";
+    const std::string secret = dir / "secret";
+    writeBytes(secret, "private");
+    std::filesystem::create_symlink(secret, file + ".unreadable");
+    const TBytes first{'\0', 'a', 0xFF};
+    const TBytes second{'b'};
+    int error = -1;
+    EXPECT_EQ(KeepCopyBeside(file, first, ".unreadable", error), file + ".unreadable.2");
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(KeepCopyBeside(file, second, ".unreadable", error), file + ".unreadable.3");
+    EXPECT_EQ(readBytes(file + ".unreadable.2"), bytes("\0a\xFF"));
+    EXPECT_EQ(readBytes(file + ".unreadable.3"), "b");
+    EXPECT_EQ(linkOf(file + ".unreadable"), secret);
+    EXPECT_EQ(readBytes(secret), "private");
+
+    EXPECT_EQ(KeepCopyBeside(dir / "no/Keymox.ini", first, ".unreadable", error), "");
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(countEntries(dir.path()), 4);
+    EXPECT_TRUE(log.shown.empty());
 }
 
 // The temporary file's name cannot be guessed: names taken in advance at

@@ -96,15 +96,167 @@ TEST(MoxIniFile, ReadsByteOrderMarksAndOlderFilesAndWritesUtf8) {
          bytes("\xFF\xFE[\0S\0]\0\r\0\n\0K\0=\0\x1F\x04\x40\x04\x38\x04\x32\x04\x35\x04\x42\x04")},
         {"utf-16be",
          bytes("\xFE\xFF\0[\0S\0]\0\n\0K\0=\x04\x1F\x04\x40\x04\x38\x04\x32\x04\x35\x04\x42")},
+        {"utf-16le without mark",
+         bytes("[\0S\0]\0\r\0\n\0K\0=\0\x1F\x04\x40\x04\x38\x04\x32\x04\x35\x04\x42\x04\r\0\n\0")},
+        {"utf-16be without mark",
+         bytes("\0[\0S\0]\0\n\0K\0=\x04\x1F\x04\x40\x04\x38\x04\x32\x04\x35\x04\x42\0\n")},
     };
     for (const auto& c : cases) {
         TempFolder dir;
+        MessageLog log;
         const std::string file = dir / "Keymox.ini";
         writeBytes(file, c.bytes);
         TMoxIniFile ini(QString::fromUtf8(file));
+        EXPECT_EQ(ini.Count(), 1) << c.name;
         EXPECT_EQ(ini.ReadString(u"S"_s, u"K"_s, u"-"_s), u"Привет"_s) << c.name;
         ini.SaveIniFile();
         EXPECT_EQ(bodyOf(file), "\r\n[S]\r\nK=Привет\r\n") << c.name;
+        EXPECT_TRUE(log.shown.empty()) << c.name;
+    }
+}
+
+// Settings files that hold something of which nothing can be read. The store
+// starts empty, the file is kept byte for byte beside it under a name that
+// the message gives, and only then does a save write a new file. A later
+// start with another such file keeps it under a name of its own.
+TEST(MoxIniFile, AnUnreadableFileIsKeptAsideBeforeASaveReplacesIt) {
+    std::string binary;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        state = state * 1103515245u + 12345u;
+        binary += static_cast<char>(state >> 24);
+    }
+    std::string utf16 = bytes("[\0C\0W\0]\0\r\0\n\0S\0i\0g\0n\0a\0l\0=\0R\0T\0S\0\r\0\n\0");
+    utf16.erase(7, 1); // one byte lost: the zero bytes stand at both kinds of offset
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool unreadable;
+    } cases[] = {
+        {"binary", binary, true},
+        {"UTF-16 without a mark, a byte lost", utf16, true},
+        {"zeroed blocks", std::string(8192, '\0'), true},
+        {"words, no settings line", "This is no settings file.\r\nJust words.\r\n", true},
+        {"settings lines and a zero byte", bytes("[CW]\r\nSignal=RTS\0\r\n"), true},
+        {"only the header lines", kHyphens + "\r\n; Created at noon\r\n" + kHyphens + "\r\n",
+         false},
+        {"only blanks", " \r\n\t\r\n", false},
+    };
+    TempFolder dir;
+    const std::string file = dir / "Keymox.ini";
+    std::vector<std::pair<std::string, std::string>> kept; // name, bytes
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(file, c.bytes);
+        MessageLog log;
+        {
+            TMoxIniFile ini(QString::fromUtf8(file));
+            EXPECT_EQ(ini.Count(), 0);
+            ini.WriteString(u"S"_s, u"K"_s, u"saved"_s);
+        } // saved on destruction
+        EXPECT_EQ(bodyOf(file), "\r\n[S]\r\nK=saved\r\n");
+        if (!c.unreadable) {
+            EXPECT_TRUE(log.shown.empty());
+            continue;
+        }
+        const std::string name = kept.empty()
+                                     ? file + ".unreadable"
+                                     : file + ".unreadable." + std::to_string(kept.size() + 1);
+        kept.emplace_back(name, c.bytes);
+        ASSERT_EQ(log.shown.size(), 1u);
+        EXPECT_EQ(log.shown[0].caption, "Warning!");
+        EXPECT_NE(log.shown[0].text.find("The settings file " + file + " cannot be read"),
+                  std::string::npos)
+            << log.shown[0].text;
+        EXPECT_NE(log.shown[0].text.find("kept unchanged as " + name + "."), std::string::npos)
+            << log.shown[0].text;
+        for (const auto& [copy, content] : kept)
+            EXPECT_EQ(readBytes(copy), content) << copy;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1 + std::ptrdiff_t(kept.size()));
+}
+
+// Runs a start and a close of a store on file in a child process as the
+// user writer, and gives the messages it showed.
+std::vector<ShownMessage> startAndCloseAs(uid_t writer, const std::string& file) {
+    int pipefd[2];
+    if (pipe(pipefd) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipefd[0]);
+        if (writer != geteuid() && (setgid(writer) != 0 || setuid(writer) != 0))
+            _exit(2);
+        MessageLog log;
+        {
+            TMoxIniFile ini(QString::fromUtf8(file));
+            ini.WriteString(u"S"_s, u"K"_s, u"new"_s);
+        }
+        std::string out;
+        for (const ShownMessage& shown : log.shown)
+            out += shown.caption + '\x1F' + shown.text + '\x1E';
+        const bool written = write(pipefd[1], out.data(), out.size()) == ssize_t(out.size());
+        _exit(written ? 0 : 3);
+    }
+    close(pipefd[1]);
+    std::string in;
+    char chunk[4096];
+    for (ssize_t n = 0; (n = read(pipefd[0], chunk, sizeof chunk)) > 0;)
+        in.append(chunk, std::size_t(n));
+    close(pipefd[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::vector<ShownMessage> shown;
+    for (std::size_t start = 0, end = 0; (end = in.find('\x1E', start)) != std::string::npos;
+         start = end + 1) {
+        const std::size_t cut = in.find('\x1F', start);
+        shown.push_back({in.substr(cut + 1, end - cut - 1), in.substr(start, cut - start), 0});
+    }
+    return shown;
+}
+
+// A settings file that can be neither read nor kept aside stays as it is: the
+// start says so, and a save is refused and said, where it would otherwise
+// overwrite the file in place (a folder that may not be written) or replace
+// it (a file that may not be read).
+TEST(MoxIniFile, AnUnreadableFileThatCannotBeKeptAsideIsNeverReplaced) {
+    // Root may read and write anything: there the writer is another user.
+    const uid_t writer = geteuid() == 0 ? 65534 : geteuid();
+    const std::string binary = bytes("\x01\0\xFF[CW]\r\nSignal=RTS\0\x7F");
+    const struct {
+        const char* what;
+        mode_t folderMode, fileMode;
+        std::string firstMessage;
+    } cases[] = {
+        {"a folder that may not be written", 0555, 0600, "It could not be kept aside as "},
+        {"a file that may not be read", 0755, 0200, "Error read from file: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const std::string file = dir / "Keymox.ini";
+        writeBytes(file, binary);
+        ASSERT_EQ(chown(dir.path().c_str(), writer, writer), 0);
+        ASSERT_EQ(chown(file.c_str(), writer, writer), 0);
+        ASSERT_EQ(chmod(file.c_str(), c.fileMode), 0);
+        ASSERT_EQ(chmod(dir.path().c_str(), c.folderMode), 0);
+        const std::vector<ShownMessage> shown = startAndCloseAs(writer, file);
+        chmod(dir.path().c_str(), 0700);
+        chmod(file.c_str(), 0600);
+        EXPECT_EQ(readBytes(file), binary);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                std::filesystem::directory_iterator()),
+                  1);
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0].caption, "Error!");
+        EXPECT_NE(shown[0].text.find(c.firstMessage), std::string::npos) << shown[0].text;
+        EXPECT_EQ(shown[1].caption, "Error!");
+        EXPECT_EQ(shown[1].text, "The settings were not saved: " + file +
+                                     " could not be read when it was loaded, nor kept aside, "
+                                     "and stays as it is.");
     }
 }
 
