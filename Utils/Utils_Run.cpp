@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -67,10 +68,11 @@ std::uint32_t startProgram(const std::string& program, const std::vector<std::st
         platform::MessageBox(std::strerror(error), programName(), platform::MB_OK);
         return 0;
     }
-    // Until it is reaped, the id cannot stand for another process.
+    // Held (and reaped once it has ended) from here on, so that its id cannot
+    // stand for another process while it is held, with or without a pidfd.
+    platform::PidFd held = platform::PidFd::OfChild(child);
     if (process != nullptr)
-        *process = platform::PidFd(child);
-    platform::ReapInBackground(child);
+        *process = std::move(held);
     return static_cast<std::uint32_t>(child);
 }
 
@@ -133,10 +135,9 @@ std::uint32_t RunFile(const std::string& FileName, const std::string& Params, bo
     }
     // Waited for like any handle: on the main thread synchronized calls are
     // served meanwhile, so a worker waiting in Synchronize is not deadlocked.
-    const platform::PidFd process(child);
-    if (process.valid() && WaitEventMox(process.fd(), WaitTimeout) == platform::WAIT_OBJECT_0)
-        platform::ReapEnded(child);
-    else
-        platform::ReapInBackground(child);
+    // The holder reaps it once it has ended, now or later.
+    const platform::PidFd process = platform::PidFd::OfChild(child);
+    if (process.valid())
+        WaitEventMox(process.fd(), WaitTimeout);
     return 0;
 }

@@ -34,8 +34,9 @@ std::uint32_t RunFile(const std::string& FileName, const std::string& Params, bo
 // made '_'), so an operator finds why a port did not open. The log holds the
 // latest start (when it cannot be opened, the messages go to our own standard
 // error). Returns the server's process id, or 0 after a message. Process
-// then holds the server, taken before anything could reap it, so that an end
-// however early is seen as this server's (invalid when no pidfd could be had).
+// then holds the server (platform::PidFd::OfChild), taken before anything
+// could reap it, so that an end however early is seen as this server's; it is
+// valid also where no pidfd can be had.
 std::uint32_t RunKeyingServer(const std::string& FileName, const std::string& Params,
                               platform::PidFd& Process);
 

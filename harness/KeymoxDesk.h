@@ -314,12 +314,13 @@ public:
     KeymoxRun(const KeymoxRun&) = delete;
     KeymoxRun& operator=(const KeymoxRun&) = delete;
 
-    pid_t Start() {
+    // With a wrapper, Keymox is started through it (KeymoxdCopy::Start).
+    pid_t Start(const std::string& wrapper = "") {
         std::vector<std::string> env = {"LD_PRELOAD=" + recorder_, "KEYMOX_IOCTL_LOG=" + Log(),
                                         "ASAN_OPTIONS=verify_asan_link_order=0"};
         if (liveLog_)
             env.emplace_back("KEYMOX_IOCTL_LOG_LIVE=1");
-        pid = copy.Start(env, "Keymox");
+        pid = copy.Start(env, "Keymox", wrapper);
         return pid;
     }
     std::string Log() const { return copy.File("ioctl.log"); }

@@ -63,9 +63,11 @@ public:
 
     // Starts a run of `program` (a file of the folder) in the folder, with the
     // test's environment (without a desktop session bus) plus `extra`; its
-    // standard output and error go to files of its own.
-    pid_t Start(const std::vector<std::string>& extra = {},
-                const std::string& program = "Keymoxd") {
+    // standard output and error go to files of its own. With a `wrapper`, that
+    // program is started with the program's path as its argument (to execute
+    // it in its place).
+    pid_t Start(const std::vector<std::string>& extra = {}, const std::string& program = "Keymoxd",
+                const std::string& wrapper = "") {
         const int run = runs_++;
         std::vector<std::string> env(extra);
         for (char** e = environ; *e != nullptr; ++e)
@@ -86,9 +88,13 @@ public:
                                          0600);
         posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
         const std::string path = File(program);
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        std::vector<char*> argv;
+        if (!wrapper.empty())
+            argv.push_back(const_cast<char*>(wrapper.c_str()));
+        argv.push_back(const_cast<char*>(path.c_str()));
+        argv.push_back(nullptr);
         pid_t pid = 0;
-        const int r = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+        const int r = posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (r != 0)
             return -1;

@@ -1,17 +1,24 @@
 #include "platform/Process.h"
 
+#include "platform/Event.h"
 #include "platform/ModulePath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <exception>
 #include <fcntl.h>
+#include <fstream>
 #include <memory>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sstream>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -33,11 +40,164 @@ int pidfdSendSignal(int fd, int sig) {
     return static_cast<int>(syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0u));
 }
 
+// Blocks every signal in the calling thread while it lives, so that a thread
+// started meanwhile takes none: a program that takes its signals from a
+// signalfd on a thread of its own (Keymoxd's end signals) must never have one
+// land on a watching thread, whenever that was started.
+class AllSignalsBlocked {
+public:
+    AllSignalsBlocked() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old_);
+    }
+    ~AllSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    AllSignalsBlocked(const AllSignalsBlocked&) = delete;
+    AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
+
+private:
+    sigset_t old_{};
+};
+
+void reportWatchFailure(pid_t pid, const char* what) {
+    std::fprintf(stderr, "Watching process %d failed: %s\n", static_cast<int>(pid), what);
+}
+
 } // namespace
+
+// A process held without a pidfd: an event set once it has ended.
+class PidFd::Watch {
+public:
+    virtual ~Watch() = default;
+    virtual int fd() const = 0;
+    // kill() on the process's id reaches it and no other process.
+    virtual bool reachable() const = 0;
+};
+
+// A child watched by a detached thread that waits for its end without reaping
+// it. The holder and the thread each arrive once, the holder when it goes and
+// the thread when the child has ended; the second one reaps the child.
+class PidFd::ChildWatch final : public PidFd::Watch {
+public:
+    // Throws std::system_error when no thread can be started.
+    ChildWatch(pid_t child, std::shared_ptr<Event> ended)
+        : child_(child), ended_(std::move(ended)) {
+        const AllSignalsBlocked quiet;
+        std::thread([child, ended = ended_, arrived = arrived_] {
+            try {
+                siginfo_t info{};
+                while (::waitid(P_PID, child, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+                }
+                // A failed wait leaves nothing to wait for either.
+                ended->set();
+                if (arrived->fetch_add(1) == 1)
+                    ReapEnded(child);
+            } catch (const std::exception& e) {
+                reportWatchFailure(child, e.what());
+            } catch (...) {
+                reportWatchFailure(child, "unknown error");
+            }
+        }).detach();
+    }
+    ~ChildWatch() override {
+        if (arrived_->fetch_add(1) == 1)
+            ReapEnded(child_);
+    }
+    ChildWatch(const ChildWatch&) = delete;
+    ChildWatch& operator=(const ChildWatch&) = delete;
+
+    int fd() const override { return ended_->handle(); }
+    // Not reaped while held: its id stays its own, also as a zombie. (Our
+    // programs never reap children indiscriminately, as waitpid(-1) would.)
+    bool reachable() const override { return true; }
+
+private:
+    pid_t child_;
+    std::shared_ptr<Event> ended_;
+    std::shared_ptr<std::atomic<int>> arrived_ = std::make_shared<std::atomic<int>>(0);
+};
+
+// Our parent, looked at every ParentPollMs by a thread that ends with the holder.
+class PidFd::ParentWatch final : public PidFd::Watch {
+public:
+    // Watches only when usable(); throws std::system_error when no thread can be started.
+    explicit ParentWatch(pid_t parent) : parent_(parent) {
+        if (!usable())
+            return;
+        const AllSignalsBlocked quiet;
+        thread_ = std::thread([this] { run(); });
+    }
+    ~ParentWatch() override {
+        if (!thread_.joinable())
+            return;
+        stop_.set();
+        thread_.join();
+    }
+    ParentWatch(const ParentWatch&) = delete;
+    ParentWatch& operator=(const ParentWatch&) = delete;
+
+    bool usable() const { return ended_.valid() && stop_.valid(); }
+    int fd() const override { return ended_.handle(); }
+    // Still our parent: it has not ended, so its id is still its own. (It may
+    // end right after this look: a race of microseconds, where nothing in
+    // our programs signals its starter anyway.)
+    bool reachable() const override { return ::getppid() == parent_; }
+
+private:
+    void run() {
+        try {
+            for (;;) {
+                if (::getppid() != parent_) {
+                    ended_.set();
+                    return;
+                }
+                pollfd stop{stop_.handle(), POLLIN, 0};
+                if (::poll(&stop, 1, ParentPollMs) > 0)
+                    return;
+            }
+        } catch (const std::exception& e) {
+            reportWatchFailure(parent_, e.what());
+        } catch (...) {
+            reportWatchFailure(parent_, "unknown error");
+        }
+    }
+
+    pid_t parent_;
+    Event ended_;
+    Event stop_;
+    std::thread thread_;
+};
 
 PidFd::PidFd(pid_t pid) : fd_(pidfdOpen(pid)), pid_(pid) {
     if (!fd_)
         error_ = errno;
+}
+
+PidFd::PidFd() = default;
+PidFd::~PidFd() = default;
+PidFd::PidFd(PidFd&& other) noexcept = default;
+PidFd& PidFd::operator=(PidFd&& other) noexcept = default;
+
+PidFd PidFd::OfChild(pid_t child) {
+    PidFd held(child);
+    if (held.valid()) {
+        // Until it is reaped, the id cannot stand for another process.
+        ReapInBackground(child);
+        return held;
+    }
+    auto ended = std::make_shared<Event>();
+    if (!ended->valid()) {
+        held.error_ = ended->error();
+        ReapInBackground(child);
+        return held;
+    }
+    held.watch_ = std::make_unique<ChildWatch>(child, std::move(ended));
+    held.error_ = 0;
+    return held;
+}
+
+int PidFd::fd() const {
+    return watch_ ? watch_->fd() : fd_.get();
 }
 
 bool PidFd::ended() const {
@@ -45,7 +205,8 @@ bool PidFd::ended() const {
 }
 
 bool PidFd::waitEnded(int timeoutMs) const {
-    if (!fd_)
+    const int handle = fd();
+    if (handle < 0)
         return true;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -56,7 +217,7 @@ bool PidFd::waitEnded(int timeoutMs) const {
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             wait = static_cast<int>(std::max<long long>(0, left.count()));
         }
-        pollfd p{fd_.get(), POLLIN, 0};
+        pollfd p{handle, POLLIN, 0};
         const int n = poll(&p, 1, wait);
         if (n > 0)
             return true;
@@ -68,14 +229,25 @@ bool PidFd::waitEnded(int timeoutMs) const {
 }
 
 bool PidFd::sendSignal(int sig, int& error) const {
-    error = !fd_ ? EBADF : pidfdSendSignal(fd_.get(), sig) == 0 ? 0 : errno;
+    if (watch_)
+        error = !watch_->reachable() ? ESRCH : ::kill(pid_, sig) == 0 ? 0 : errno;
+    else
+        error = !fd_ ? EBADF : pidfdSendSignal(fd_.get(), sig) == 0 ? 0 : errno;
     return error == 0;
 }
 
 PidFd ParentRunning(const std::string& path) {
     const pid_t parent = ::getppid();
     PidFd fd(parent);
-    // Still our parent once the pidfd is open: then the pidfd and the checks
+    if (!fd.valid() && fd.error() != ESRCH) {
+        // No pidfd to be had (a kernel before 5.3, a filter refusing the call).
+        auto watch = std::make_unique<PidFd::ParentWatch>(parent);
+        if (!watch->usable())
+            return PidFd();
+        fd.watch_ = std::move(watch);
+        fd.error_ = 0;
+    }
+    // Still our parent once it is held: then what is held and the checks
     // below name the same process, whatever becomes of its id.
     if (!fd.valid() || ::getppid() != parent)
         return PidFd();
@@ -98,6 +270,29 @@ std::vector<pid_t> ListProcesses() {
     closedir(proc);
     std::sort(pids.begin(), pids.end());
     return pids;
+}
+
+std::optional<unsigned long long> ProcessStartTime(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(in, text);
+    // The command name in parentheses may hold blanks and parentheses itself:
+    // the fields are counted after its last ')', from the state (field 3) on.
+    const std::size_t name = text.rfind(')');
+    if (name == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(text.substr(name + 1));
+    std::string state;
+    fields >> state;
+    if (!fields || state == "Z" || state == "X" || state == "x")
+        return std::nullopt;
+    std::string skipped;
+    for (int field = 4; field < 22; ++field)
+        fields >> skipped;
+    unsigned long long start = 0;
+    if (!(fields >> start))
+        return std::nullopt;
+    return start;
 }
 
 std::optional<uid_t> ProcessUid(pid_t pid) {

@@ -10,8 +10,12 @@
 #include "platform/RuntimeDir.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/TempFolder.h"
+#include "tests/tools/NoPidfdFilter.h"
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -185,6 +189,78 @@ TEST(Process, TheCallingProcessIsNeverEnded) {
 
     EXPECT_TRUE(IsWinNT);
     EXPECT_TRUE(EnablePrivilege(true, "SeDebugPrivilege"));
+}
+
+// Where no pidfd can be had (a kernel before 5.3, a filter refusing the
+// call), programs are held through a watching thread and ended by their id.
+// The cases of NoPidfdHelpers run in a copy of this program under a filter
+// that makes pidfd_open fail; this test starts them.
+TEST(Process, TheHelpersWorkWhereNoPidfdCanBeHad) {
+    EXPECT_EQ(keymox_test::RunSelfWithoutPidfd("NoPidfdHelpers.*"), 0);
+}
+
+class NoPidfdHelpers : public TwoSleepers {
+protected:
+    void SetUp() override {
+        if (!keymox_test::RunWithoutPidfd())
+            GTEST_SKIP() << "runs only under TheHelpersWorkWhereNoPidfdCanBeHad";
+        const platform::PidFd own(getpid());
+        ASSERT_EQ(own.error(), ENOSYS) << "pidfd_open works here";
+    }
+
+    // Started and running the helper (no longer the spawning child).
+    std::uint32_t started(const std::string& exe) {
+        const std::uint32_t pid = start(exe);
+        while (pid != 0 && platform::ProcessExePath(static_cast<pid_t>(pid)) != exe)
+            std::this_thread::yield();
+        return pid;
+    }
+
+    // Gone for good: ended and reaped, no zombie left.
+    static bool Gone(std::uint32_t pid) {
+        return WaitForCondition(5000, [&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; });
+    }
+};
+
+TEST_F(NoPidfdHelpers, KillProcessEndsExactlyTheProgramAtThatPath) {
+    const std::uint32_t firstPid = started(firstExe);
+    const std::uint32_t secondPid = started(secondExe);
+    ASSERT_NE(firstPid, 0u);
+    ASSERT_NE(secondPid, 0u);
+    const std::uint64_t begin = platform::TickCount();
+    EXPECT_TRUE(KillProcess(firstExe, true));
+    const std::uint64_t tookMs = platform::TickCount() - begin;
+    EXPECT_EQ(FindProcessByExe(firstExe, true), 0u);
+    EXPECT_EQ(FindProcessByExe(secondExe, true), secondPid) << "the other copy was hit";
+    EXPECT_FALSE(KillProcess(firstExe, true)); // nothing left to end
+    EXPECT_TRUE(KillProcess(secondExe, true));
+    EXPECT_TRUE(Gone(firstPid));
+    EXPECT_TRUE(Gone(secondPid));
+    EXPECT_TRUE(log.shown.empty());
+    std::printf("ended by its id and seen ended after %llu ms\n",
+                static_cast<unsigned long long>(tookMs));
+}
+
+TEST_F(NoPidfdHelpers, RunFileWaitsAndTheKeyingServerIsHeldUntilItEnds) {
+    const std::uint64_t begin = platform::TickCount();
+    EXPECT_EQ(RunFile(firstExe, "", true, 200, false, 0, false, SW_HIDE, ""), 0u);
+    EXPECT_GE(platform::TickCount() - begin, 200u) << "the program was not waited for";
+
+    TempFolder dir;
+    const std::string server = dir / "Keymoxd";
+    writeBytes(server, "#!/bin/sh\nread x\n");
+    ASSERT_EQ(chmod(server.c_str(), 0700), 0);
+    std::uint32_t pid = 0;
+    {
+        platform::PidFd process;
+        pid = RunKeyingServer(server, "", process);
+        ASSERT_NE(pid, 0u);
+        ASSERT_TRUE(process.valid()) << "the keying server would be taken for ended";
+        EXPECT_TRUE(process.waitEnded(10000)) << "its end (at the end of its input) not seen";
+    }
+    EXPECT_TRUE(Gone(pid));
+    std::filesystem::remove(KeyingServerLogPath(server));
+    EXPECT_TRUE(log.shown.empty());
 }
 
 } // namespace
