@@ -138,6 +138,16 @@ TEST_F(LockedFolder, AnEndSignalWaitingForTheProgramEndsTheWaitAtOnce) {
     const timespec none{0, 0};
     EXPECT_EQ(sigtimedwait(&set, nullptr, &none), SIGTERM);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+
+    // A signal the program has already taken, as told by the program (in a
+    // process of its own: it holds for the rest of the process).
+    const LockHolder holder(dir);
+    const pid_t child = Fork([&] {
+        StopWaitingForRuntimeDirLock();
+        const auto [tookMs, message] = GiveUp();
+        return tookMs < kAtOnceMs && message.find("asked to end") != std::string::npos ? 0 : 1;
+    });
+    EXPECT_EQ(Join(child), 0);
 }
 
 TEST_F(LockedFolder, OnTheMainThreadTheWaitTurnsTheEventLoop) {
