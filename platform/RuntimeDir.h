@@ -71,9 +71,9 @@ void StopWaitingForRuntimeDirLock();
 // Holds the folder's exclusive guard lock for its lifetime: creation, opening
 // and removal of named objects run under it. The lock is waited for at most
 // RuntimeDirLockMs, and not at all once an end signal waits for the program
-// (EndSignalPending, StopWaitingForRuntimeDirLock); a main thread that waits keeps its event loop
-// turning (ServeWhileWaiting). Throws RuntimeDirLocked when the lock cannot be had, RuntimeDirError
-// when the lock file cannot be opened.
+// (EndSignalPending, StopWaitingForRuntimeDirLock); a main thread that waits
+// keeps its event loop turning (ServeWhileWaiting). Throws RuntimeDirLocked
+// when the lock cannot be had, RuntimeDirError when its file cannot be opened.
 class RuntimeDirGuard {
 public:
     RuntimeDirGuard() : RuntimeDirGuard(RuntimeDir()) {}
