@@ -4,8 +4,10 @@
 #include "keyboard/glue/CloseOnSignals.h"
 
 #include "Utils/UtilsForms.h"
+#include "platform/EndSignals.h"
 #include "platform/MessageBox.h"
 #include "platform/ModulePath.h"
+#include "platform/RuntimeDir.h"
 
 #include <QApplication>
 #include <exception>
@@ -25,8 +27,13 @@ int main(int argc, char** argv) {
     try {
         Claim = TKeymoxsvcLink::ClaimKeymoxsvc(platform::ModuleFolder());
     } catch (const std::exception& Error) {
-        // A file that is not ours at one of Keymox's own names, or an unsafe
-        // runtime folder: nothing is started.
+        // Asked to end while the runtime folder's lock was waited for: it ends
+        // at once, with no box to wait on.
+        if (platform::EndSignalPending())
+            return 0;
+        // A file that is not ours at one of Keymox's own names, an unsafe
+        // runtime folder, or one whose lock another process holds: nothing is
+        // started.
         platform::MessageBox(Error.what(), "Error!", platform::MB_ICONERROR);
         return 1;
     }
@@ -38,9 +45,16 @@ int main(int argc, char** argv) {
     }
 
     TCWForm Form;
-    // Asked to end while the form was being created (a message box open).
+    int Code = 0;
+    // Asked to end while the form was being created (a message box open): it
+    // is not shown.
+    if (!EndSignalArrived()) {
+        Form.show();
+        Code = Application.exec();
+    }
+    // Ended by an end signal: the form's close, which follows, does not wait
+    // for a lock of the runtime folder that another process holds.
     if (EndSignalArrived())
-        return 0;
-    Form.show();
-    return Application.exec();
+        platform::StopWaitingForRuntimeDirLock();
+    return Code;
 }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,7 +24,14 @@ int flockRetry(int fd, int op) {
 NamedObject::NamedObject(std::string_view kind, std::string_view name, std::size_t size, Mode mode,
                          const Initialiser& initialise) {
     path_ = RuntimeDir() + std::string(kind) + "." + ObjectFileName(name);
-    RuntimeDirGuard guard;
+    // A folder whose lock is held elsewhere fails the object as a refused one.
+    std::optional<RuntimeDirGuard> guard;
+    try {
+        guard.emplace();
+    } catch (const RuntimeDirLocked&) {
+        error_ = EWOULDBLOCK;
+        return;
+    }
     int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
     if (mode == Mode::OpenOrCreate)
         flags |= O_CREAT;
@@ -76,8 +84,8 @@ NamedObject::~NamedObject() {
             ::unlink(path_.c_str());
         fd_.reset();
     } catch (...) {
-        // The folder became unusable; the file stays and is re-initialised by
-        // its next holder.
+        // The folder became unusable, or its lock is held elsewhere past the
+        // limit: the file stays and is re-initialised by its next holder.
     }
 }
 

@@ -1,15 +1,26 @@
 #include "platform/RuntimeDir.h"
 
+#include "platform/EndSignals.h"
+#include "platform/MainThreadWait.h"
+
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -170,12 +181,110 @@ std::string ObjectFileName(std::string_view name) {
     return file;
 }
 
+namespace {
+
+// The pause between two tries of the folder's lock.
+constexpr std::chrono::milliseconds kLockRetry{2};
+
+// The folders whose lock a guard of this process gave up on and has not had
+// since. Never destroyed, like the folder's name: a thread may take a guard
+// while the process exits.
+std::mutex& gGaveUpLock = *new std::mutex; // NOLINT(cppcoreguidelines-owning-memory)
+std::set<std::string>& gGaveUpOn =
+    *new std::set<std::string>; // NOLINT(cppcoreguidelines-owning-memory)
+
+std::atomic<bool> gStopWaiting{false};
+
+bool gaveUpBefore(const std::string& dir) {
+    const std::lock_guard lock(gGaveUpLock);
+    return gGaveUpOn.count(dir) != 0;
+}
+
+void noteGaveUp(const std::string& dir, bool gaveUp) {
+    const std::lock_guard lock(gGaveUpLock);
+    if (gaveUp)
+        gGaveUpOn.insert(dir);
+    else
+        gGaveUpOn.erase(dir);
+}
+
+// The process holding the flock on fd's file, as /proc/locks lists it; 0 when
+// it cannot be told, or is this process.
+pid_t lockHolder(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return 0;
+    char file[64];
+    std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; a waiter's line
+        // has "->" before the type.
+        std::istringstream fields(line);
+        std::string number, type, mode, access, where;
+        long pid = 0;
+        fields >> number >> type >> mode >> access >> pid >> where;
+        if (fields && type == "FLOCK" && where == file && pid > 0 && pid != ::getpid()) {
+            struct stat proc {};
+            return ::stat(("/proc/" + std::to_string(pid)).c_str(), &proc) == 0
+                       ? static_cast<pid_t>(pid)
+                       : 0;
+        }
+    }
+    return 0;
+}
+
+std::string heldElsewhere(const std::string& dir, pid_t holder) {
+    const std::string folder = dir.substr(0, dir.size() - 1);
+    const std::string limit = std::to_string(RuntimeDirLockMs / 1000) + "." +
+                              std::to_string(RuntimeDirLockMs % 1000 / 100) + " s";
+    return "The folder " + folder + " is locked: another process" +
+           (holder > 0 ? " (pid " + std::to_string(holder) + ")" : std::string()) +
+           " has held its lock file .lock for more than " + limit +
+           ". End that process, or wait until it lets go, and start again.";
+}
+
+} // namespace
+
+void StopWaitingForRuntimeDirLock() {
+    gStopWaiting = true;
+}
+
 RuntimeDirGuard::RuntimeDirGuard(const std::string& dir) {
     const std::string lockPath = dir + ".lock";
     fd_.reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd_)
         throw RuntimeDirError("Cannot open " + lockPath + ": " + std::strerror(errno));
-    while (::flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const std::chrono::milliseconds limit(gaveUpBefore(dir) ? RuntimeDirLockAgainMs
+                                                            : RuntimeDirLockMs);
+    Clock::time_point served = start;
+    for (;;) {
+        if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) {
+            noteGaveUp(dir, false);
+            return;
+        }
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        if (error != EWOULDBLOCK)
+            return; // a lock the system refuses outright is not waited for
+        if (gStopWaiting || EndSignalPending())
+            throw RuntimeDirLocked("Stopped waiting for the lock of the folder " +
+                                   dir.substr(0, dir.size() - 1) +
+                                   ": the program was asked to end.");
+        const Clock::time_point now = Clock::now();
+        if (now - start >= limit) {
+            noteGaveUp(dir, true);
+            throw RuntimeDirLocked(heldElsewhere(dir, lockHolder(fd_.get())));
+        }
+        if (now - served >= std::chrono::milliseconds(MainWaitSliceMs)) {
+            ServeWhileWaiting();
+            served = Clock::now();
+        }
+        std::this_thread::sleep_for(kLockRetry);
     }
 }
 

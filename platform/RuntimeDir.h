@@ -8,6 +8,7 @@
 
 #include "platform/UniqueFd.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,6 +18,14 @@ namespace platform {
 class RuntimeDirError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The folder's guard lock could not be had: another process held it past the
+// limit (the message names the folder, and the holder when it can be told),
+// or the program was asked to end while it waited.
+class RuntimeDirLocked : public RuntimeDirError {
+public:
+    using RuntimeDirError::RuntimeDirError;
 };
 
 // The folder with a trailing '/'; created and checked on first use, when what
@@ -47,8 +56,24 @@ void RemoveStaleEntries(const std::string& dir);
 // '/' and '\' replaced by '_', names past 200 bytes cut to a prefix plus a hash.
 std::string ObjectFileName(std::string_view name);
 
+// The longest a guard waits for the folder's lock.
+inline constexpr std::uint32_t RuntimeDirLockMs = 1500;
+// Once a guard of this process has given up on a folder's lock, the next ones
+// wait only this long until the lock has been had again: a run of closes or
+// creations does not wait the whole limit each.
+inline constexpr std::uint32_t RuntimeDirLockAgainMs = 20;
+
+// For a program that ends on an end signal it has already taken from its
+// descriptor (so EndSignalPending no longer tells): from now on a guard does
+// not wait for a lock held elsewhere, as while such a signal is pending.
+void StopWaitingForRuntimeDirLock();
+
 // Holds the folder's exclusive guard lock for its lifetime: creation, opening
-// and removal of named objects run under it.
+// and removal of named objects run under it. The lock is waited for at most
+// RuntimeDirLockMs, and not at all once an end signal waits for the program
+// (EndSignalPending, StopWaitingForRuntimeDirLock); a main thread that waits
+// keeps its event loop turning (ServeWhileWaiting). Throws RuntimeDirLocked
+// when the lock cannot be had, RuntimeDirError when its file cannot be opened.
 class RuntimeDirGuard {
 public:
     RuntimeDirGuard() : RuntimeDirGuard(RuntimeDir()) {}

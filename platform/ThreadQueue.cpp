@@ -9,6 +9,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
@@ -32,7 +33,14 @@ std::string queuePath(std::uint32_t threadId) {
 class Queue {
 public:
     Queue() : path_(queuePath(GetCurrentThreadId())) {
-        RuntimeDirGuard guard;
+        // A folder whose lock is held elsewhere leaves the thread without a
+        // queue, as a FIFO that cannot be made does.
+        std::optional<RuntimeDirGuard> guard;
+        try {
+            guard.emplace();
+        } catch (const RuntimeDirLocked&) {
+            return;
+        }
         ::unlink(path_.c_str()); // a FIFO left by a dead thread of the same id
         if (::mkfifo(path_.c_str(), 0600) != 0)
             return;

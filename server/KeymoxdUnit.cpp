@@ -78,10 +78,14 @@ void OpenCharBuffer(const std::string& ID) {
 }
 
 // Starts the broker that receives the serial ports; the program runs on
-// without it (no serial port can be set up then).
+// without it (no serial port can be set up then), but not when the runtime
+// folder's lock is held elsewhere: it ends then, saying so in its log, and the
+// keyboard program starts it again as after any end.
 void StartPortBroker() {
     try {
         PortBroker = std::make_unique<HandleBroker>(&BeforePortClose);
+    } catch (const RuntimeDirLocked&) {
+        throw;
     } catch (const std::exception& e) {
         MessageBox(std::string("Can not receive serial ports: ") + e.what(), "Keymoxsvc error!",
                    MB_OK);

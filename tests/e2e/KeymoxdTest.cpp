@@ -8,11 +8,14 @@
 #include "platform/RuntimeDir.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 using namespace e2e;
@@ -172,6 +175,26 @@ TEST(Keymoxd, AnEscapedErrorIsOneConsoleLine) {
     EXPECT_TRUE(line.starts_with("platform::RuntimeDirError: ")) << line;
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
     fs::remove_all(unsafe);
+}
+
+TEST(Keymoxd, ARuntimeFolderLockedElsewhereAtItsStartEndsItWithALogLine) {
+    KeymoxdCopy copy;
+    const UniqueFd lock(
+        ::open((RuntimeDir() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_EQ(::flock(lock.get(), LOCK_EX), 0);
+    const std::uint64_t start = TickCount();
+    const pid_t pid = copy.Start();
+    EXPECT_EQ(copy.WaitExit(pid), 1);
+    const std::uint64_t tookMs = TickCount() - start;
+    EXPECT_GE(tookMs, RuntimeDirLockMs);
+    const std::string line = copy.Output(0);
+    EXPECT_TRUE(line.starts_with("platform::RuntimeDirLocked: The folder " +
+                                 RuntimeDir().substr(0, RuntimeDir().size() - 1) +
+                                 " is locked: another process (pid " + std::to_string(::getpid()) +
+                                 ")"))
+        << line;
+    std::printf("Keymoxd ended %llu ms after its start on a locked runtime folder\n",
+                static_cast<unsigned long long>(tookMs));
 }
 
 TEST(Keymoxd, QuitEndsItEvenWhenItsQueueCannotBeReached) {
