@@ -20,7 +20,7 @@ int KeymoxsvcLink::DuplicateHandle(int fd, bool closeSource, std::uint32_t timeo
         // The request sent to the server's broker, while its answer is awaited.
         std::optional<platform::BrokerCall> call;
         WaitForCondition(timeoutMs, [&] {
-            if (platform::EndSignalPending()) {
+            if (platform::EndAsked()) {
                 error = EINTR;
                 return true;
             }

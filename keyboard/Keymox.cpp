@@ -7,7 +7,6 @@
 #include "platform/EndSignals.h"
 #include "platform/MessageBox.h"
 #include "platform/ModulePath.h"
-#include "platform/RuntimeDir.h"
 
 #include <QApplication>
 #include <exception>
@@ -29,7 +28,7 @@ int main(int argc, char** argv) {
     } catch (const std::exception& Error) {
         // Asked to end while the runtime folder's lock was waited for: it ends
         // at once, with no box to wait on.
-        if (platform::EndSignalPending())
+        if (platform::EndAsked())
             return 0;
         // A file that is not ours at one of Keymox's own names, an unsafe
         // runtime folder, or one whose lock another process holds: nothing is
@@ -45,16 +44,10 @@ int main(int argc, char** argv) {
     }
 
     TCWForm Form;
-    int Code = 0;
     // Asked to end while the form was being created (a message box open): it
     // is not shown.
-    if (!EndSignalArrived()) {
-        Form.show();
-        Code = Application.exec();
-    }
-    // Ended by an end signal: the form's close, which follows, does not wait
-    // for a lock of the runtime folder that another process holds.
-    if (EndSignalArrived())
-        platform::StopWaitingForRuntimeDirLock();
-    return Code;
+    if (platform::EndAsked())
+        return 0;
+    Form.show();
+    return Application.exec();
 }

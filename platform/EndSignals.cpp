@@ -1,9 +1,15 @@
 #include "platform/EndSignals.h"
 
+#include <atomic>
 #include <pthread.h>
 #include <sys/signalfd.h>
 
 namespace platform {
+namespace {
+
+std::atomic<bool> gArrived{false};
+
+} // namespace
 
 sigset_t EndSignalSet() {
     sigset_t set;
@@ -30,6 +36,18 @@ bool EndSignalPending() {
         if (sigismember(&ends, sig) == 1 && sigismember(&pending, sig) == 1)
             return true;
     return false;
+}
+
+void NoteEndSignalArrived() {
+    gArrived = true;
+}
+
+bool EndSignalArrived() {
+    return gArrived;
+}
+
+bool EndAsked() {
+    return EndSignalArrived() || EndSignalPending();
 }
 
 } // namespace platform

@@ -18,8 +18,15 @@ sigset_t EndSignalSet();
 UniqueFd BlockEndSignals();
 
 // One of the signals has been sent and waits, blocked, for the program to take
-// it (from its descriptor): a wait that keeps the program from reading that
-// descriptor gives up on it, so that the program ends when asked.
+// it (from its descriptor).
 bool EndSignalPending();
+
+// The program has taken one of the signals from its descriptor and ends.
+void NoteEndSignalArrived();
+bool EndSignalArrived();
+
+// The program is asked to end: a signal waits for it (EndSignalPending) or has
+// arrived. A wait that would keep it from ending gives up.
+bool EndAsked();
 
 } // namespace platform

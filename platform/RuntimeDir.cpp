@@ -193,8 +193,6 @@ std::mutex& gGaveUpLock = *new std::mutex; // NOLINT(cppcoreguidelines-owning-me
 std::set<std::string>& gGaveUpOn =
     *new std::set<std::string>; // NOLINT(cppcoreguidelines-owning-memory)
 
-std::atomic<bool> gStopWaiting{false};
-
 bool gaveUpBefore(const std::string& dir) {
     const std::lock_guard lock(gGaveUpLock);
     return gGaveUpOn.count(dir) != 0;
@@ -247,10 +245,6 @@ std::string heldElsewhere(const std::string& dir, pid_t holder) {
 
 } // namespace
 
-void StopWaitingForRuntimeDirLock() {
-    gStopWaiting = true;
-}
-
 RuntimeDirGuard::RuntimeDirGuard(const std::string& dir) {
     const std::string lockPath = dir + ".lock";
     fd_.reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
@@ -271,7 +265,7 @@ RuntimeDirGuard::RuntimeDirGuard(const std::string& dir) {
             continue;
         if (error != EWOULDBLOCK)
             return; // a lock the system refuses outright is not waited for
-        if (gStopWaiting || EndSignalPending())
+        if (EndAsked())
             throw RuntimeDirLocked("Stopped waiting for the lock of the folder " +
                                    dir.substr(0, dir.size() - 1) +
                                    ": the program was asked to end.");

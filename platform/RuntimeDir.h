@@ -63,15 +63,10 @@ inline constexpr std::uint32_t RuntimeDirLockMs = 1500;
 // creations does not wait the whole limit each.
 inline constexpr std::uint32_t RuntimeDirLockAgainMs = 20;
 
-// For a program that ends on an end signal it has already taken from its
-// descriptor (so EndSignalPending no longer tells): from now on a guard does
-// not wait for a lock held elsewhere, as while such a signal is pending.
-void StopWaitingForRuntimeDirLock();
-
 // Holds the folder's exclusive guard lock for its lifetime: creation, opening
 // and removal of named objects run under it. The lock is waited for at most
 // RuntimeDirLockMs, and not at all once an end signal waits for the program
-// (EndSignalPending, StopWaitingForRuntimeDirLock); a main thread that waits
+// (platform::EndAsked); a main thread that waits
 // keeps its event loop turning (ServeWhileWaiting). Throws RuntimeDirLocked
 // when the lock cannot be had, RuntimeDirError when its file cannot be opened.
 class RuntimeDirGuard {

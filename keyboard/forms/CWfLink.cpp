@@ -5,7 +5,6 @@
 
 #include "keyboard/core/ComPorts.h"
 #include "keyboard/core/GetCharThread.h"
-#include "keyboard/glue/CloseOnSignals.h"
 #include "platform/EndSignals.h"
 #include "platform/MainThreadWait.h"
 #include "platform/MessageBox.h"
@@ -112,7 +111,7 @@ void TCWForm::KeymoxsvcEnded() {
 }
 
 void TCWForm::RestartKeymoxsvc() {
-    if (FDestroyed || FClosing || platform::EndSignalPending() || EndSignalArrived())
+    if (FDestroyed || FClosing || platform::EndAsked())
         return;
     if (platform::InsideWaitTurn()) {
         QTimer::singleShot(platform::MainWaitSliceMs, this, [this] { RestartKeymoxsvc(); });

@@ -8,12 +8,6 @@
 #include <csignal>
 #include <sys/signalfd.h>
 
-namespace {
-
-bool Arrived = false;
-
-} // namespace
-
 void CloseOnEndSignals(QObject& Owner, platform::UniqueFd Signals) {
     if (!Signals)
         return;
@@ -23,15 +17,11 @@ void CloseOnEndSignals(QObject& Owner, platform::UniqueFd Signals) {
         signalfd_siginfo info;
         while (read(Fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
         }
-        Arrived = true;
+        platform::NoteEndSignalArrived();
         // Ending must not wait on a dialog: what would be a box (a settings
         // file that cannot be written) goes to stderr and syslog from now on.
         SetMsgLogOnly(true);
         QApplication::closeAllWindows();
     });
     QObject::connect(Notifier, &QObject::destroyed, [Fd] { close(Fd); });
-}
-
-bool EndSignalArrived() {
-    return Arrived;
 }

@@ -11,9 +11,7 @@ class QObject;
 
 // Closes every window of the program each time one of the signals arrives on
 // Signals (taken over, from platform::BlockEndSignals; the watch lives as long
-// as Owner).
+// as Owner), and notes its arrival (platform::EndSignalArrived: a window that
+// is shown only later must not keep the program running, and no wait keeps
+// it from ending).
 void CloseOnEndSignals(QObject& Owner, platform::UniqueFd Signals);
-
-// One of the signals has arrived since the program started (a window that is
-// shown only later must not keep the program running).
-bool EndSignalArrived();

@@ -4,6 +4,7 @@
 
 #include "harness/TestSupport.h"
 
+#include "platform/EndSignals.h"
 #include "platform/HandleBroker.h"
 #include "platform/MainThreadWait.h"
 #include "platform/NamedMapping.h"
@@ -143,7 +144,7 @@ TEST_F(LockedFolder, AnEndSignalWaitingForTheProgramEndsTheWaitAtOnce) {
     // process of its own: it holds for the rest of the process).
     const LockHolder holder(dir);
     const pid_t child = Fork([&] {
-        StopWaitingForRuntimeDirLock();
+        NoteEndSignalArrived();
         const auto [tookMs, message] = GiveUp();
         return tookMs < kAtOnceMs && message.find("asked to end") != std::string::npos ? 0 : 1;
     });
