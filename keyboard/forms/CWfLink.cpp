@@ -119,11 +119,12 @@ void TCWForm::RestartKeymoxsvc() {
     }
     TKeymoxsvcLink& Link = Keymoxsvc();
     const bool NotAnswering = Link.KeymoxsvcEndedNotAnswering();
-    const std::string Unsent =
-        Tx().TakeUnsentAgain()
-            ? " The letters it had not keyed whole stand unsent in the window again: TX sends "
-              "them."
-            : "";
+    // Said once, in the box that tells of the end.
+    const auto Unsent = [this] {
+        return Tx().TakeUnsentAgain() ? std::string(" The letters it had not keyed whole stand "
+                                                    "unsent in the window again: TX sends them.")
+                                      : std::string();
+    };
     if (!Link.RestartKeymoxsvc()) {
         const std::string Said = Link.KeymoxsvcLastWords();
         const std::string Log = Link.KeymoxsvcLogPath();
@@ -131,7 +132,7 @@ void TCWForm::RestartKeymoxsvc() {
             "Keymoxd cannot be kept running: it ended " +
             std::to_string(TKeymoxsvcLink::MaxRestarts + 1) + " times within " +
             std::to_string(TKeymoxsvcLink::RestartWindowMs / 1000) +
-            " seconds. TX stays off; nothing is keyed until Keymox is started again." + Unsent +
+            " seconds. TX stays off; nothing is keyed until Keymox is started again." + Unsent() +
             (Said.empty() ? std::string() : "\nKeymoxd said: " + Said) +
             (Log.empty() ? std::string() : "\nIts log: " + Log));
         return;
@@ -151,7 +152,7 @@ void TCWForm::RestartKeymoxsvc() {
                               std::to_string(TGetCharThread::StopConfirmMs) +
                               " ms, so Keymox ended it and switched the CW line off itself."
                         : "Keymoxd has ended unexpectedly: nothing is keyed.") +
-        Unsent + " A new Keymoxd has been started" + KeyingPortSaid());
+        Unsent() + " A new Keymoxd has been started" + KeyingPortSaid());
 }
 
 // The box names one bound for both.

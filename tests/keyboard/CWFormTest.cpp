@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <pthread.h>
 #include <thread>
 
@@ -368,6 +369,8 @@ TEST_F(CWFormTest, AKeymoxdThatStopsAnsweringIsEndedAndStartedAgainAsAfterADeath
     Form->ButtonTX->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Commands().size() >= 2; }, 10000));
     ASSERT_EQ(::kill(First, SIGSTOP), 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return platform::ActivityOf(First) == platform::ProcessActivity::Stopped; }, 10000));
 
     const std::uint64_t Start = platform::TickCount();
     Form->ButtonESC->click();
@@ -395,6 +398,102 @@ TEST_F(CWFormTest, AKeymoxdThatStopsAnsweringIsEndedAndStartedAgainAsAfterADeath
     ASSERT_TRUE(QTest::qWaitFor([&] { return Messages.shown.size() >= 4; }, 20000));
     EXPECT_TRUE(Messages.shown.back().text.starts_with("Keymoxd cannot be kept running"))
         << Messages.shown.back().text;
+}
+
+namespace {
+
+// The longest the event loop went without a turn while Action ran, in
+// milliseconds: a timer that ticks every 10 ms notes each turn.
+std::uint64_t LongestWithoutTurn(const std::function<void()>& Action) {
+    QTimer Ticks;
+    std::uint64_t Last = platform::TickCount();
+    std::uint64_t Longest = 0;
+    QObject::connect(&Ticks, &QTimer::timeout, [&] {
+        const std::uint64_t Now = platform::TickCount();
+        Longest = std::max(Longest, Now - Last);
+        Last = Now;
+    });
+    Ticks.start(10);
+    Action();
+    QTest::qWait(20);
+    return std::max(Longest, platform::TickCount() - Last);
+}
+
+} // namespace
+
+// A Keymoxd that hangs before it takes the keying port, at the start or as
+// one started anew after a death: the hand-over gives it 1.5 s, then Keymox
+// ends it, as one that does not answer, and starts another, which takes the
+// port; the end counts toward the restart limit and the box says what
+// happened. Meanwhile the event loop keeps turning (the window answers), and
+// TX stays off: PTT would rise with nobody to key.
+TEST_F(CWFormTest, AKeymoxdThatHangsAtTheHandOverIsEndedAndStartedAgainWhileTheWindowAnswers) {
+    InstallWaitTurns();
+    const std::unique_ptr<QSocketNotifier> Sync(InstallSynchronizeNotifier(*qApp));
+    PutKeymoxd();
+    PseudoTerminal Port;
+    writeBytes(Folder / "Keymox.ini", "[CW]\nCOMPort=" + Port.slavePath() + "\nSignal=RTS\n");
+    const std::string Handed = "Keymoxd stopped answering: it gave no answer within 1500 ms, so "
+                               "Keymox ended it and switched the CW line off itself. A new Keymoxd "
+                               "has been started and the keying port handed over to it.";
+    for (const bool AtStart : {true, false}) {
+        SCOPED_TRACE(AtStart ? "at the start" : "after a restart");
+        Messages.shown.clear();
+        writeBytes(Folder / "noport", "");
+        // The one that hangs: the stand-in takes "noport" away as it starts.
+        pid_t Hung = 0;
+        pid_t First = 0;
+        QTimer Watch;
+        QObject::connect(&Watch, &QTimer::timeout, [&] {
+            if (const pid_t Now = Running(KeymoxdPath());
+                Hung == 0 && Now != 0 && Now != First &&
+                !std::filesystem::exists(Folder / "noport"))
+                Hung = Now;
+        });
+        if (!AtStart) {
+            // The first one takes the port, then dies; the next one hangs.
+            std::filesystem::remove(Folder / "noport");
+            CreateAndShow();
+            First = Form->Keymoxsvc().KeymoxsvcProcessId();
+            ASSERT_NE(First, 0);
+            writeBytes(Folder / "noport", "");
+            ::kill(First, SIGKILL);
+        }
+        Watch.start(5);
+        std::uint64_t Took = 0;
+        const std::uint64_t Longest = LongestWithoutTurn([&] {
+            const std::uint64_t Start = platform::TickCount();
+            if (AtStart)
+                CreateAndShow();
+            Took = platform::TickCount() - Start;
+            // Nothing would key: TX stays off until a Keymoxd holds the port.
+            if (AtStart) {
+                Form->TxWindow->SetText(u"E"_s);
+                Form->ButtonTX->click();
+                EXPECT_FALSE(Form->TxOn());
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !Messages.shown.empty(); }, 10000));
+        });
+        ASSERT_NE(Hung, 0) << "no Keymoxd hung";
+        EXPECT_TRUE(platform::PidFd(Hung).ended()) << "the hung Keymoxd lives on";
+        std::printf("%s: the window after %llu ms, the event loop at most %llu ms without a turn\n",
+                    AtStart ? "hung at the start" : "hung after a restart",
+                    static_cast<unsigned long long>(Took),
+                    static_cast<unsigned long long>(Longest));
+        if (AtStart) {
+            EXPECT_LT(Took, KeymoxsvcLink::FindServerMs + 3000) << "the window came late";
+        }
+        EXPECT_LT(Longest, 1500u) << "the window did not answer (0.5 s at rest)";
+        ASSERT_EQ(Messages.shown.size(), 1u) << Messages.shown.back().text;
+        EXPECT_EQ(Messages.shown.front().text, Handed);
+        // The new Keymoxd keys.
+        Form->TxWindow->SetText(u"E"_s);
+        Form->ButtonTX->click();
+        EXPECT_TRUE(Form->TxOn());
+        Form->ButtonESC->click();
+        Form.reset();
+        EXPECT_EQ(Running(KeymoxdPath()), 0) << "a Keymoxd outlives the form";
+    }
 }
 
 // An end signal during the first hand-over of the keying port (in FormCreate,

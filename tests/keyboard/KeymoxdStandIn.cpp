@@ -8,7 +8,7 @@
 //
 // It takes the keying port as Keymoxd does, through a handle broker; with a
 // file "noport" in its folder it never does (as a server that hangs before
-// its broker is up).
+// its broker is up), and takes that file away, so that the next start does.
 //
 // With a file "ends" in its folder it is a server that keeps ending: it notes
 // its start as a line in "starts.txt" and ends 300 ms later. With a file
@@ -46,7 +46,8 @@ int main() {
         return 1;
     }
     std::optional<platform::HandleBroker> Broker;
-    if (!std::filesystem::exists(Folder + "noport"))
+    std::error_code NoPort;
+    if (!std::filesystem::remove(Folder + "noport", NoPort))
         Broker.emplace();
     std::mutex Lock;
     std::condition_variable Quit;
