@@ -14,6 +14,7 @@
 #include "harness/RecorderRun.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <tuple>
@@ -231,6 +233,49 @@ public:
         return w;
     }
 
+    // Asks the window whether its program still answers, as a window manager
+    // does (_NET_WM_PING; the answer comes back to the root window), and waits
+    // up to timeoutMs for the answer: the milliseconds it took, or -1 when
+    // none came.
+    double Ping(Window w, int timeoutMs) {
+        const Window root = DefaultRootWindow(display_);
+        const Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+        const Atom ping = XInternAtom(display_, "_NET_WM_PING", False);
+        XSelectInput(display_, root, StructureNotifyMask | SubstructureNotifyMask);
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = protocols;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(ping);
+        e.xclient.data.l[1] = ++pings_; // the answer carries it back
+        e.xclient.data.l[2] = static_cast<long>(w);
+        const auto sent = std::chrono::steady_clock::now();
+        const auto elapsedMs = [&] {
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                             sent)
+                .count();
+        };
+        XSendEvent(display_, w, False, NoEventMask, &e);
+        XFlush(display_);
+        double tookMs = -1;
+        while (tookMs < 0 && elapsedMs() < timeoutMs) {
+            if (XPending(display_) == 0) {
+                pollfd p{ConnectionNumber(display_), POLLIN, 0};
+                ::poll(&p, 1, std::max(1, timeoutMs - static_cast<int>(elapsedMs())));
+                continue;
+            }
+            XEvent answer;
+            XNextEvent(display_, &answer);
+            if (answer.type == ClientMessage && answer.xclient.message_type == protocols &&
+                static_cast<Atom>(answer.xclient.data.l[0]) == ping &&
+                answer.xclient.data.l[1] == pings_)
+                tookMs = elapsedMs();
+        }
+        XSelectInput(display_, root, NoEventMask);
+        return tookMs;
+    }
+
     // The window that has the input focus.
     Window Focused() {
         Window w = 0;
@@ -263,6 +308,7 @@ private:
     }
 
     Display* display_;
+    long pings_ = 0;
 };
 
 // The settings a run starts with.
@@ -316,10 +362,14 @@ public:
 
     // With a wrapper, Keymox is started through it (KeymoxdCopy::Start).
     pid_t Start(const std::string& wrapper = "") {
-        std::vector<std::string> env = {"LD_PRELOAD=" + recorder_, "KEYMOX_IOCTL_LOG=" + Log(),
+        std::string preloaded = recorder_;
+        for (const std::string& library : preload)
+            preloaded += " " + library;
+        std::vector<std::string> env = {"LD_PRELOAD=" + preloaded, "KEYMOX_IOCTL_LOG=" + Log(),
                                         "ASAN_OPTIONS=verify_asan_link_order=0"};
         if (liveLog_)
             env.emplace_back("KEYMOX_IOCTL_LOG_LIVE=1");
+        env.insert(env.end(), environment.begin(), environment.end());
         pid = copy.Start(env, "Keymox", wrapper);
         return pid;
     }
@@ -363,6 +413,9 @@ public:
     KeymoxdCopy copy;
     PseudoTerminal cw, ptt;
     pid_t pid = -1;
+    // Libraries Start preloads after the recorder, and environment entries
+    // ("NAME=value") it adds; Keymoxd inherits both.
+    std::vector<std::string> preload, environment;
 
 private:
     std::string recorder_;

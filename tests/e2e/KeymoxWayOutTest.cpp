@@ -12,12 +12,12 @@
 
 #include "harness/KeymoxDesk.h"
 #include "tests/e2e/KeyedPattern.h"
+#include "tests/e2e/LineTimes.h"
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -36,26 +36,6 @@ constexpr double kDashMs = 3.25 * 6000.0 / kSpeed;
 constexpr int kTxDelayMs = 200;
 constexpr int kRxDelayMs = 100;
 const std::string kMs = "MMMMMMMMMMMMMMMM [RX]"; // 32 dashes: far longer than any test waits
-
-// Now on the recorder's clock.
-std::int64_t Now() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
-
-void SleepUntil(std::int64_t ns) {
-    const std::int64_t left = ns - Now();
-    if (left > 0)
-        std::this_thread::sleep_for(std::chrono::nanoseconds(left));
-}
-
-std::size_t OnEdges(const std::vector<LineSwitch>& switches, std::int64_t from, std::int64_t to) {
-    std::size_t count = 0;
-    for (const LineSwitch& s : LevelChanges(switches))
-        count += s.on && s.ns > from && s.ns < to ? 1 : 0;
-    return count;
-}
 
 class KeymoxWayOut : public ::testing::Test {
 protected:
@@ -80,15 +60,7 @@ protected:
     // Waits for the CW line's element number `count` since Keymox started;
     // the time it began, 0 when it did not come.
     std::int64_t WaitForElement(std::size_t count) const {
-        std::int64_t began = 0;
-        WaitForCondition(15000, [&] {
-            std::size_t seen = 0;
-            for (const LineSwitch& s : LevelChanges(Cw()))
-                if (s.on && ++seen == count)
-                    began = s.ns;
-            return began != 0;
-        });
-        return began;
+        return e2e::WaitForElement([&] { return Cw(); }, count);
     }
     std::size_t Elements() const { return OnEdges(Cw(), 0, Now()); }
 

@@ -1,0 +1,546 @@
+// A Keymoxd that hangs, at each moment of Keymox's life, end to end under
+// Xvfb with the real programs, their ports on pseudo-terminals and every
+// modem-line call recorded on one clock. Keymoxd is stopped (SIGSTOP: the way
+// a process stuck on a failing USB adapter looks to others) before its main
+// runs, as its port broker takes the hand-over after a restart, inside a
+// dash while keying, before a pause, before Esc, and idle before Setup's OK,
+// the close box or SIGTERM. Each time Keymox ends that Keymoxd within its
+// bound, switches the CW line off itself before PTT, tells so in one box and
+// starts a new Keymoxd that takes the port; its window answers meanwhile, TX
+// keys again what was not keyed whole, and nothing it started outlives it.
+// The figures are printed; the bounds leave room for a sanitized build with
+// every core busy (the targets at rest are in the comments).
+
+#include <gtest/gtest.h>
+
+#include "harness/KeymoxDesk.h"
+#include "tests/e2e/KeyedPattern.h"
+#include "tests/e2e/LineTimes.h"
+#include "tests/tools/StopKeymoxd.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+
+using namespace e2e;
+using keymox_test::IoctlRecord;
+using keymox_test::LevelChanges;
+using keymox_test::LineSwitch;
+
+namespace {
+
+// A dot of 63 ms and a dash of 205 ms: long enough to stop Keymoxd inside.
+constexpr int kSpeed = 95;
+constexpr double kDotMs = 6000.0 / kSpeed;
+constexpr int kTxDelayMs = 200;
+constexpr int kRxDelayMs = 100;
+
+// Keymox's own bound on every wait for Keymoxd, and what a loaded sanitized
+// build may add to it.
+constexpr double kHangMs = 1500;
+constexpr double kSlackMs = 3000;
+// Keymox ends within 2 s of the close box or SIGTERM, whatever Keymoxd does.
+constexpr double kEndMs = 2000;
+// The window comes within about 2 s when the first Keymoxd hangs at start.
+constexpr double kWindowMs = 2000;
+// The window answers a ping within 0.5 s at rest, whatever Keymox waits for.
+constexpr double kPingBoundMs = 1500;
+
+const std::string kText = "PARIS";
+const std::map<char, std::string> kMorse = {{'P', ".--."}, {'A', ".-"},  {'R', ".-."},
+                                            {'I', ".."},   {'S', "..."}, {'E', "."}};
+// A's dash: the sixth element of the text.
+constexpr std::size_t kADash = 6;
+
+// The Morse pattern of letters, as ExpectKeyedPattern reads it.
+std::string Pattern(const std::string& letters) {
+    std::string pattern;
+    for (const char c : letters)
+        pattern += (pattern.empty() ? "" : " ") + kMorse.at(c);
+    return pattern;
+}
+
+std::size_t ElementCount(const std::string& letters) {
+    std::size_t count = 0;
+    for (const char c : letters)
+        count += kMorse.at(c).size();
+    return count;
+}
+
+// The first letter of `letters` not keyed whole by a line stopped at `at`
+// (changes: the line's level changes), and whether the line was stopped
+// inside that letter's last element. Keymox tells a letter whole from
+// Keymoxd's taking the next one, or from Keymoxd's running on after the
+// letter's last element: it may key again the letter before the cut one,
+// unless the stop came while that cut letter's last element was being keyed
+// (the letter before was whole when that letter was taken).
+struct Cut {
+    std::size_t letter;
+    bool insideLastElement;
+};
+Cut CutLetter(const std::string& letters, const std::vector<LineSwitch>& changes, std::int64_t at) {
+    const std::size_t begun = OnEdges(changes, 0, at + 1);
+    const bool on = OnAt(changes, at);
+    std::size_t elements = 0;
+    for (std::size_t letter = 0; letter < letters.size(); ++letter) {
+        elements += kMorse.at(letters[letter]).size();
+        if (begun < elements || (begun == elements && on))
+            return {letter, begun == elements};
+    }
+    return {letters.size(), false};
+}
+
+double Ms(std::int64_t ns) {
+    return static_cast<double>(ns) / 1e6;
+}
+
+// Keymox's calls on its CW port opened again for a moment to switch the CW
+// line off without Keymoxd: every opening clears RTS and then DTR, and this
+// one then clears both in one call, which Keymox makes in no other case.
+std::vector<bool> CwPortAgain(const std::vector<IoctlRecord>& records, pid_t keymox) {
+    std::vector<bool> again(records.size(), false);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const IoctlRecord& r = records[i];
+        if (r.pid != keymox || r.request != "TIOCMBIC" || r.bits != (TIOCM_RTS | TIOCM_DTR))
+            continue;
+        again[i] = true;
+        int opening = 2;
+        for (std::size_t j = i; j-- > 0 && opening > 0;) {
+            if (records[j].pid != keymox || records[j].fd != r.fd)
+                continue;
+            if (records[j].request != "TIOCMBIC")
+                break;
+            again[j] = true;
+            --opening;
+        }
+    }
+    return again;
+}
+
+class KeymoxdHangs : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(desk.usable()) << "no X display"; }
+
+    // A test that failed half-way leaves nothing running: Keymox first (it
+    // would start another Keymoxd), then every Keymoxd, a stopped one too.
+    void TearDown() override {
+        if (!run)
+            return;
+        if (run->pid > 0 && run->copy.StillRunning(run->pid))
+            run->copy.Kill(run->pid);
+        Servers();
+        for (const auto& [pid, end] : ends) {
+            int error = 0;
+            if (end.valid() && !end.ended() && end.sendSignal(SIGKILL, error))
+                end.waitEnded(static_cast<int>(kPatienceMs));
+        }
+    }
+
+    // Starts Keymox; Keymoxd number stopRun (from 1, 0: none) stops at `at`
+    // ("start", "broker": StopKeymoxd.h).
+    void Launch(int stopRun = 0, const std::string& at = "") {
+        run = std::make_unique<KeymoxRun>(KEYMOX_IOCTL_RECORDER,
+                                          KeymoxSettings{kSpeed, kTxDelayMs, kRxDelayMs}, true);
+        run->preload = {KEYMOX_STOP_KEYMOXD};
+        run->environment = {"KEYMOX_STOP_LIST=" + run->copy.File("keymoxd.list"),
+                            "KEYMOX_STOP_RUN=" + std::to_string(stopRun), "KEYMOX_STOP_AT=" + at};
+        startedAt = Now();
+        ASSERT_GT(run->Start(), 0);
+    }
+
+    // Keymox started, its window open and its first Keymoxd holding the port.
+    void StartIdle() {
+        ASSERT_NO_FATAL_FAILURE(Launch());
+        ASSERT_TRUE(window.Open(desk, run->pid)) << run->copy.Errors(0);
+        ASSERT_NE(WaitForHolder(1), 0) << "Keymoxd did not set up its port";
+    }
+
+    // Every Keymoxd started so far, in order; each is held through a pidfd
+    // from the moment it is seen.
+    std::vector<pid_t> Servers() {
+        std::ifstream in(run->copy.File("keymoxd.list"));
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string list = text.str();
+        std::vector<pid_t> pids;
+        for (std::size_t at = 0; at + kListLineLength <= list.size(); at += kListLineLength)
+            pids.push_back(static_cast<pid_t>(std::atoi(list.c_str() + at)));
+        for (const pid_t pid : pids)
+            if (ends.count(pid) == 0)
+                ends.emplace(pid, platform::PidFd(pid));
+        return pids;
+    }
+    pid_t Server(std::size_t n) {
+        const std::vector<pid_t> pids = Servers();
+        return pids.size() >= n ? pids[n - 1] : 0;
+    }
+    // Keymoxd number n (from 1) has set up the port handed to it: it has
+    // switched its line.
+    bool Holds(std::size_t n) {
+        const pid_t pid = Server(n);
+        const std::vector<IoctlRecord> records = run->Records();
+        return pid != 0 && std::any_of(records.begin(), records.end(),
+                                       [&](const IoctlRecord& r) { return r.pid == pid; });
+    }
+    // Keymoxd number n once it holds the port; 0 when it did not come to.
+    pid_t WaitForHolder(std::size_t n) {
+        return WaitForCondition(kPatienceMs, [&] { return Holds(n); }) ? Server(n) : 0;
+    }
+    bool Ended(pid_t pid, int waitMs = 0) {
+        Servers();
+        const platform::PidFd& end = ends.at(pid);
+        return !end.valid() || end.waitEnded(waitMs);
+    }
+
+    // Pings the window again and again until done() holds (or kPatienceMs
+    // have passed): false when it never held. worstMs: the longest answer
+    // (a ping without one counts as kPatienceMs).
+    bool PingUntil(const std::function<bool()>& done, double& worstMs, int& pings) {
+        worstMs = 0;
+        pings = 0;
+        const std::int64_t until = Now() + std::int64_t{kPatienceMs} * 1'000'000;
+        while (!done()) {
+            if (Now() > until)
+                return false;
+            const double tookMs = desk.Ping(window.window, static_cast<int>(kPatienceMs));
+            worstMs = std::max(worstMs, tookMs < 0 ? double{kPatienceMs} : tookMs);
+            ++pings;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    // The CW line as everybody switched it: every Keymoxd, and Keymox on
+    // its CW port opened again.
+    std::vector<LineSwitch> CwLine() const {
+        const std::vector<IoctlRecord> records = run->Records();
+        const std::vector<bool> again = CwPortAgain(records, run->pid);
+        std::vector<IoctlRecord> cw;
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (records[i].pid != run->pid || again[i])
+                cw.push_back(records[i]);
+        std::stable_sort(cw.begin(), cw.end(),
+                         [](const IoctlRecord& a, const IoctlRecord& b) { return a.ns < b.ns; });
+        return keymox_test::LineSwitches(cw, TIOCM_RTS);
+    }
+    // PTT: Keymox's switches of DTR but on its CW port.
+    std::vector<LineSwitch> Ptt() const {
+        const std::vector<IoctlRecord> records = run->Records();
+        const std::vector<bool> again = CwPortAgain(records, run->pid);
+        std::vector<IoctlRecord> ptt;
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (records[i].pid == run->pid && !again[i])
+                ptt.push_back(records[i]);
+        return keymox_test::LineSwitches(ptt, TIOCM_DTR);
+    }
+    // When Keymox switched the CW line off itself after `after`.
+    std::vector<std::int64_t> KeymoxCwOffs(std::int64_t after) const {
+        std::vector<std::int64_t> offs;
+        for (const IoctlRecord& r : run->Records())
+            if (r.pid == run->pid && r.ns > after && r.request == "TIOCMBIC" &&
+                r.bits == (TIOCM_RTS | TIOCM_DTR))
+                offs.push_back(r.ns);
+        return offs;
+    }
+    std::size_t PttOns() const {
+        const std::vector<LineSwitch> changes = LevelChanges(Ptt());
+        return static_cast<std::size_t>(std::count_if(changes.begin(), changes.end(),
+                                                      [](const LineSwitch& s) { return s.on; }));
+    }
+    std::vector<LineSwitch> CwBy(pid_t pid) const { return run->SwitchesBy(pid, TIOCM_RTS); }
+
+    // Keymox told of the new Keymoxd in one box, which is closed again (it
+    // may lie over the buttons) and the focus given back to the window.
+    void ExpectOneBoxAndCloseIt() {
+        std::vector<Window> boxes;
+        EXPECT_TRUE(WaitForCondition(kPatienceMs,
+                                     [&] {
+                                         boxes = desk.WindowsTitled(run->pid, "Error!");
+                                         return boxes.size() == 1;
+                                     }))
+            << boxes.size() << " boxes";
+        for (const Window box : boxes)
+            desk.Close(box);
+        WaitForCondition(kPatienceMs,
+                         [&] { return desk.WindowsTitled(run->pid, "Error!").empty(); });
+        desk.Focus(window.window);
+    }
+
+    // Closes Keymox with its close box, or ends it with SIGTERM; the ms it
+    // took to end. Every Keymoxd it started has ended with it.
+    double EndKeymox(bool sigterm = false) {
+        const std::int64_t asked = Now();
+        if (sigterm)
+            ::kill(run->pid, SIGTERM);
+        else
+            desk.Close(window.window);
+        EXPECT_EQ(run->copy.WaitExit(run->pid), 0) << run->copy.Errors(0);
+        const double tookMs = Ms(Now() - asked);
+        for (const pid_t pid : Servers())
+            EXPECT_TRUE(Ended(pid, 2000)) << "Keymoxd " << pid << " outlived Keymox";
+        return tookMs;
+    }
+
+    // Every line off, each time in the right order: CW off before PTT off.
+    // Without the records of `stopped`, which could not switch its line off
+    // (Keymox did that on its own descriptor).
+    void ExpectLinesOffInOrder(pid_t stopped = 0) const {
+        ExpectPttAroundKeying(CwLine(), Ptt(), kRxDelayMs);
+        std::vector<IoctlRecord> records = run->Records();
+        std::erase_if(records, [&](const IoctlRecord& r) { return r.pid == stopped; });
+        ExpectAllLinesOff(records);
+    }
+
+    Desk desk;
+    KeymoxWindow window;
+    std::unique_ptr<KeymoxRun> run;
+    std::map<pid_t, platform::PidFd> ends;
+    std::int64_t startedAt = 0;
+};
+
+} // namespace
+
+// The first Keymoxd hangs before its main runs: the first hand-over, made
+// before the window shows, gives up after its bound.
+TEST_F(KeymoxdHangs, AtStartTheWindowComesAndANewKeymoxdKeys) {
+    ASSERT_NO_FATAL_FAILURE(Launch(1, "start"));
+    const pid_t first = [&] {
+        WaitForCondition(kPatienceMs, [&] { return Server(1) != 0; });
+        return Server(1);
+    }();
+    ASSERT_NE(first, 0) << "no Keymoxd started";
+    ASSERT_TRUE(window.Open(desk, run->pid)) << run->copy.Errors(0);
+    const double windowMs = Ms(Now() - startedAt);
+    EXPECT_LT(windowMs, kWindowMs + 2 * kSlackMs) << "the window came late";
+    EXPECT_TRUE(Ended(first, static_cast<int>(kSlackMs))) << "the stopped Keymoxd lives on";
+    const std::vector<std::int64_t> offs = KeymoxCwOffs(startedAt);
+    ASSERT_FALSE(offs.empty()) << "Keymox did not switch the CW line off itself";
+
+    const pid_t second = WaitForHolder(2);
+    ASSERT_NE(second, 0) << "no new Keymoxd took the port";
+    ExpectOneBoxAndCloseIt();
+    EXPECT_EQ(PttOns(), 0u) << "PTT raised before TX";
+
+    window.TypeAndSend(desk, "E[RX]");
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return LevelChanges(Ptt()).size() == 2; }))
+        << "no transmission through the new Keymoxd";
+    ExpectKeyedPattern(CwBy(second), Pattern("E"), kDotMs);
+    const double endMs = EndKeymox();
+    EXPECT_LT(endMs, kEndMs + kSlackMs);
+    ExpectLinesOffInOrder(first);
+    std::printf("Keymoxd stopped at start: window after %.0f ms (target %.0f), CW line off by "
+                "Keymox %.0f ms after the start, the new Keymoxd keyed E; closing took %.0f ms\n",
+                windowMs, kWindowMs, Ms(offs.front() - startedAt), endMs);
+}
+
+// SIGTERM while the first hand-over waits for a Keymoxd stopped at start.
+TEST_F(KeymoxdHangs, SigtermDuringTheFirstHandOverEndsKeymoxAndTheStoppedKeymoxd) {
+    ASSERT_NO_FATAL_FAILURE(Launch(1, "start"));
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] {
+        const pid_t first = Server(1);
+        return first != 0 && platform::ActivityOf(first) == platform::ProcessActivity::Stopped;
+    })) << "Keymoxd did not stop";
+    // Keymox goes on to the hand-over at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const double endMs = EndKeymox(true);
+    EXPECT_LT(endMs, kEndMs + kSlackMs);
+    EXPECT_EQ(PttOns(), 0u);
+    ExpectLinesOffInOrder(Server(1));
+    std::printf("SIGTERM while the first hand-over waited for a stopped Keymoxd: Keymox and it "
+                "ended within %.0f ms\n",
+                endMs);
+}
+
+// The first Keymoxd dies; the second stops as its broker takes the hand-over
+// (the main thread waits for the answer); a third takes the port.
+TEST_F(KeymoxdHangs, HandOverAfterARestartGivesUpWhileTheWindowAnswers) {
+    ASSERT_NO_FATAL_FAILURE(Launch(2, "broker"));
+    ASSERT_TRUE(window.Open(desk, run->pid)) << run->copy.Errors(0);
+    const pid_t first = WaitForHolder(1);
+    ASSERT_NE(first, 0) << "Keymoxd did not set up its port";
+    const std::int64_t killedAt = Now();
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+
+    bool secondStopped = false;
+    double worstMs = 0;
+    int pings = 0;
+    ASSERT_TRUE(PingUntil(
+        [&] {
+            const pid_t second = Server(2);
+            secondStopped =
+                secondStopped ||
+                (second != 0 && platform::ActivityOf(second) == platform::ProcessActivity::Stopped);
+            return Holds(3);
+        },
+        worstMs, pings))
+        << "no third Keymoxd took the port";
+    const double thirdMs = Ms(Now() - killedAt);
+    const pid_t second = Server(2);
+    EXPECT_TRUE(secondStopped) << "the second Keymoxd was never seen stopped";
+    EXPECT_TRUE(Ended(second)) << "the stopped Keymoxd lives on";
+    EXPECT_TRUE(CwBy(second).empty()) << "the stopped Keymoxd switched its line";
+    EXPECT_GE(KeymoxCwOffs(killedAt).size(), 2u)
+        << "Keymox switched the CW line off itself after each end";
+    EXPECT_LT(worstMs, kPingBoundMs) << "the window stopped answering";
+    EXPECT_LT(thirdMs, kHangMs + 2 * kSlackMs);
+    ExpectOneBoxAndCloseIt();
+
+    const double endMs = EndKeymox();
+    EXPECT_LT(endMs, kEndMs + kSlackMs);
+    EXPECT_EQ(PttOns(), 0u);
+    ExpectLinesOffInOrder();
+    std::printf("Keymoxd killed, the next one stopped in its broker: a third held the port %.0f "
+                "ms after the kill; %d pings, the worst answered in %.1f ms (target 500); closing "
+                "took %.0f ms\n",
+                thirdMs, pings, worstMs, endMs);
+}
+
+namespace {
+
+// What the operator does after Keymoxd has stopped inside a dash.
+enum class After { Nothing, Pause, Esc };
+
+class KeymoxdHangsKeying : public KeymoxdHangs, public ::testing::WithParamInterface<After> {};
+
+} // namespace
+
+// Keymoxd stopped inside A's dash in "PARIS": the send thread finds it
+// stopped once its bound has passed since Keymoxd's last progress (a pause
+// waits for the same; Esc waits for the stop's confirmation as long), Keymox
+// ends it and switches the CW line off itself before PTT, and a new Keymoxd
+// takes the port. After a pause or nothing, TX keys the rest again from the
+// letter that was cut (or the one after it when that one had been keyed
+// whole).
+TEST_P(KeymoxdHangsKeying, InsideADashTheTransmissionEndsAndTxKeysTheRest) {
+    ASSERT_NO_FATAL_FAILURE(StartIdle());
+    const pid_t first = Server(1);
+    window.TypeAndSend(desk, kText + "[RX]");
+    const std::int64_t began = WaitForElement([&] { return CwBy(first); }, kADash);
+    ASSERT_NE(began, 0) << "keying did not reach A's dash";
+    SleepUntil(began + 100'000'000);
+    ASSERT_EQ(::kill(first, SIGSTOP), 0);
+    const std::int64_t stoppedAt = Now();
+    const std::vector<LineSwitch> keyed = LevelChanges(CwBy(first));
+    const bool inside = OnAt(keyed, stoppedAt);
+    if (GetParam() == After::Pause)
+        window.Click(desk, KeymoxWindow::Button::Pause);
+    if (GetParam() == After::Esc)
+        desk.Chord({XK_Escape});
+
+    double worstMs = 0;
+    int pings = 0;
+    ASSERT_TRUE(PingUntil([&] { return Holds(2); }, worstMs, pings))
+        << "no new Keymoxd took the port";
+    EXPECT_TRUE(Ended(first)) << "the stopped Keymoxd lives on";
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return LevelChanges(Ptt()).size() == 2; }))
+        << "PTT stayed on";
+    const std::int64_t pttOff = LevelChanges(Ptt()).back().ns;
+    const std::vector<std::int64_t> offs = KeymoxCwOffs(stoppedAt);
+    ASSERT_FALSE(offs.empty()) << "Keymox did not switch the CW line off itself";
+    EXPECT_LT(offs.front(), pttOff) << "PTT off before the CW line";
+    const double cwOffMs = Ms(offs.front() - stoppedAt);
+    EXPECT_LT(cwOffMs, kHangMs + kSlackMs);
+    EXPECT_LT(worstMs, kPingBoundMs) << "the window stopped answering";
+    ExpectOneBoxAndCloseIt();
+
+    std::string again = "-";
+    if (GetParam() != After::Esc) {
+        window.Click(desk, KeymoxWindow::Button::TX);
+        ASSERT_TRUE(WaitForCondition(15000, [&] { return LevelChanges(Ptt()).size() == 4; }))
+            << "TX keyed nothing after the new Keymoxd came";
+        // From the cut letter on; never a letter skipped, and at most the
+        // one before it keyed again.
+        const Cut cut = CutLetter(kText, keyed, stoppedAt);
+        const std::vector<LineSwitch> second = CwBy(Server(2));
+        const std::size_t elements = OnEdges(second, 0, Now());
+        for (std::size_t from = cut.letter > 0 ? cut.letter - 1 : 0; from <= cut.letter; ++from)
+            if (ElementCount(kText.substr(from)) == elements)
+                again = kText.substr(from);
+        ASSERT_NE(again, "-") << elements << " elements keyed after letter " << cut.letter
+                              << " was cut";
+        if (cut.insideLastElement) {
+            EXPECT_EQ(again, kText.substr(cut.letter)) << "a letter keyed whole was keyed again";
+        }
+        ExpectKeyedPattern(second, Pattern(again), kDotMs);
+    }
+    const double endMs = EndKeymox();
+    EXPECT_LT(endMs, kEndMs + kSlackMs);
+    ExpectLinesOffInOrder(first);
+    std::printf("Keymoxd stopped %s A's dash%s: Keymox switched the CW line off %.0f ms after "
+                "the stop, PTT %.0f ms after that; %d pings, the worst answered in %.1f ms; TX "
+                "keyed \"%s\" afterwards; closing took %.0f ms\n",
+                inside ? "inside" : "after",
+                GetParam() == After::Pause ? ", then Pause"
+                : GetParam() == After::Esc ? ", then Esc"
+                                           : "",
+                cwOffMs, Ms(pttOff - offs.front()), pings, worstMs, again.c_str(), endMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, KeymoxdHangsKeying,
+                         ::testing::Values(After::Nothing, After::Pause, After::Esc),
+                         [](const auto& info) {
+                             return info.param == After::Nothing ? "Keying"
+                                    : info.param == After::Pause ? "Pause"
+                                                                 : "Esc";
+                         });
+
+// Keymoxd idle, holding the port, stopped; Setup's OK takes the port back.
+TEST_F(KeymoxdHangs, TakeBackOnSetupOkEndsTheStoppedKeymoxdAndANewOneTakesThePort) {
+    ASSERT_NO_FATAL_FAILURE(StartIdle());
+    const pid_t first = Server(1);
+    ASSERT_EQ(::kill(first, SIGSTOP), 0);
+    const Window setup = window.OpenSetup(desk, run->pid);
+    ASSERT_NE(setup, 0u) << "no Setup window";
+    const std::int64_t okAt = Now();
+    KeymoxWindow::ClickSetupOK(desk, setup);
+
+    double worstMs = 0;
+    int pings = 0;
+    ASSERT_TRUE(PingUntil([&] { return Holds(2); }, worstMs, pings))
+        << "no new Keymoxd took the port";
+    EXPECT_TRUE(Ended(first)) << "the stopped Keymoxd lives on";
+    const std::vector<std::int64_t> offs = KeymoxCwOffs(okAt);
+    ASSERT_FALSE(offs.empty()) << "Keymox did not switch the CW line off itself";
+    const double cwOffMs = Ms(offs.front() - okAt);
+    EXPECT_LT(cwOffMs, kHangMs + kSlackMs);
+    EXPECT_LT(worstMs, kPingBoundMs) << "the window stopped answering";
+    ExpectOneBoxAndCloseIt();
+
+    const double endMs = EndKeymox();
+    EXPECT_LT(endMs, kEndMs + kSlackMs);
+    EXPECT_EQ(PttOns(), 0u);
+    ExpectLinesOffInOrder();
+    std::printf("Keymoxd stopped idle, Setup's OK: Keymox switched the CW line off %.0f ms "
+                "after OK; %d pings, the worst answered in %.1f ms; closing took %.0f ms\n",
+                cwOffMs, pings, worstMs, endMs);
+}
+
+namespace {
+
+class KeymoxdHangsClosing : public KeymoxdHangs, public ::testing::WithParamInterface<bool> {};
+
+} // namespace
+
+// Keymoxd idle, holding the port, stopped; the close box or SIGTERM.
+TEST_P(KeymoxdHangsClosing, KeymoxEndsInTimeAndLeavesNothingRunning) {
+    ASSERT_NO_FATAL_FAILURE(StartIdle());
+    const pid_t first = Server(1);
+    ASSERT_EQ(::kill(first, SIGSTOP), 0);
+    const std::int64_t closedAt = Now();
+    const double endMs = EndKeymox(GetParam());
+    EXPECT_LT(endMs, kEndMs + kSlackMs);
+    EXPECT_FALSE(KeymoxCwOffs(closedAt).empty()) << "Keymox did not switch the CW line off itself";
+    EXPECT_EQ(PttOns(), 0u);
+    ExpectLinesOffInOrder();
+    std::printf("Keymoxd stopped idle, %s: Keymox and Keymoxd ended within %.0f ms (target "
+                "%.0f)\n",
+                GetParam() ? "SIGTERM" : "close box", endMs, kEndMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(CloseBoxAndSigterm, KeymoxdHangsClosing, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Sigterm" : "CloseBox"; });
