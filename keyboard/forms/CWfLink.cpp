@@ -98,9 +98,13 @@ void TCWForm::KeymoxsvcEnded() {
     TKeymoxsvcLink& Link = Keymoxsvc();
     if (!Link.KeymoxsvcEndedUnasked())
         return;
-    // Nobody is left to confirm a stop: the CW line and then PTT go off at
-    // once, then TX (the send thread ends without waiting for an answer).
-    LinesOffWithoutServer(FCWData, FPTTData);
+    // A server that died: nobody is left to confirm a stop, so the CW line
+    // and then PTT go off at once, then TX (the send thread ends without
+    // waiting for an answer). One that Keymox ended for not answering had its
+    // CW line switched off then: the transmission ends as any other, PTT
+    // after the RX delay.
+    if (!Link.KeymoxsvcEndedNotAnswering())
+        LinesOffWithoutServer(FCWData, FPTTData);
     Tx().EndTx();
     // The CW port's number belonged to the ended server; a new one gets the
     // port afresh.
