@@ -90,7 +90,7 @@ public:
     // How long a keying server that was sent SIGKILL is waited for.
     static constexpr std::uint32_t EndWaitMs = 500;
     // The keying server did not confirm a stop: the one this link started is
-    // ended (SIGKILL through its pidfd: it is our own child) and waited for up
+    // ended (SIGKILL through the PidFd that holds it: it is our own child) and waited for up
     // to WaitMs, so that the descriptors it held are closed. From then on it
     // counts as gone, and its end as one nobody asked for (it is started
     // anew as after a death). True once it has ended, or when it had ended

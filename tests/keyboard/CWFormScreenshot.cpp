@@ -45,31 +45,37 @@ TEST_F(CWFormTest, MainWindowWithTheThirdRowHidden) {
     EXPECT_TRUE(Picture.Same) << "the screen differs from the drawing";
 }
 
-TEST_F(CWFormTest, MainWindowStartedOnPanelHeightsOutOfRange) {
-    ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s);
-    PutKeymoxd();
-    writeBytes(Folder / "Keymox.ini",
-               "[CWForm]\r\nTopPanel_Height=-50\r\nBottomPanel_Height=5000\r\n");
-    Create();
-    ASSERT_TRUE(ShowActiveAtTopLeft(*Form));
-    Form->TxWindow->SetText(u"CQ CQ DE TEST TEST K\nSECOND LINE\nTHIRD LINE"_s);
-    QCoreApplication::processEvents();
+namespace {
 
-    const ScreenPicture Picture = GrabFromScreen(*Form);
-    ASSERT_TRUE(SaveArtifact(Picture.Shown, u"main_window_stored_panels.png"_s));
-    EXPECT_TRUE(Picture.Same) << "the screen differs from the drawing";
+class CWFormStored : public CWFormTest {
+protected:
+    // The main window started on stored settings, with Text in its send
+    // window, kept as the artefact Name.
+    void ShowStartedOn(const std::string& Settings, const QString& Text, const QString& Name) {
+        ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s);
+        PutKeymoxd();
+        writeBytes(Folder / "Keymox.ini", Settings);
+        Create();
+        ASSERT_TRUE(ShowActiveAtTopLeft(*Form));
+        Form->TxWindow->SetText(Text);
+        QCoreApplication::processEvents();
+
+        const ScreenPicture Picture = GrabFromScreen(*Form);
+        ASSERT_TRUE(SaveArtifact(Picture.Shown, Name));
+        EXPECT_TRUE(Picture.Same) << "the screen differs from the drawing";
+    }
+};
+
+} // namespace
+
+TEST_F(CWFormStored, MainWindowStartedOnPanelHeightsOutOfRange) {
+    ShowStartedOn("[CWForm]\r\nTopPanel_Height=-50\r\nBottomPanel_Height=5000\r\n",
+                  u"CQ CQ DE TEST TEST K\nSECOND LINE\nTHIRD LINE"_s,
+                  u"main_window_stored_panels.png"_s);
 }
 
-TEST_F(CWFormTest, MainWindowStartedTooLow) {
-    ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s);
-    PutKeymoxd();
-    writeBytes(Folder / "Keymox.ini", "[CWForm]\r\nHeight=60\r\n");
-    Create();
-    ASSERT_TRUE(ShowActiveAtTopLeft(*Form));
-    Form->TxWindow->SetText(u"CQ CQ DE TEST TEST K\nSECOND LINE\nTHIRD LINE\nFOURTH LINE"_s);
-    QCoreApplication::processEvents();
-
-    const ScreenPicture Picture = GrabFromScreen(*Form);
-    ASSERT_TRUE(SaveArtifact(Picture.Shown, u"main_window_stored_low.png"_s));
-    EXPECT_TRUE(Picture.Same) << "the screen differs from the drawing";
+TEST_F(CWFormStored, MainWindowStartedTooLow) {
+    ShowStartedOn("[CWForm]\r\nHeight=60\r\n",
+                  u"CQ CQ DE TEST TEST K\nSECOND LINE\nTHIRD LINE\nFOURTH LINE"_s,
+                  u"main_window_stored_low.png"_s);
 }
