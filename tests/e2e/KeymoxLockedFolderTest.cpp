@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
 #include <sys/file.h>
 #include <thread>
@@ -21,6 +22,16 @@
 using namespace e2e;
 
 namespace {
+
+// The process has SIGTERM blocked (from its descriptor on, Keymox takes the
+// end signals itself): a SIGTERM sent now asks it to end instead of killing it.
+bool TakesSigterm(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigBlk:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGTERM - 1))) != 0;
+    return false;
+}
 
 // The ends below come well within 2 s on a machine at rest (the figures
 // printed); the bound leaves room for a sanitized build with every core busy.
@@ -89,8 +100,9 @@ TEST_F(KeymoxLockedFolder, AtStartItSaysWhichFolderIsLockedAndEnds) {
 TEST_F(KeymoxLockedFolder, SigtermWhileItWaitsAtStartEndsItWithoutABox) {
     ASSERT_NO_FATAL_FAILURE(HoldLock());
     ASSERT_GT(run.Start(), 0);
-    // Well inside the wait for the lock on a machine at rest.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Past its start, and well inside the wait for the lock on a machine at rest.
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return TakesSigterm(run.pid); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const auto [tookMs, code] = Sigterm();
     EXPECT_EQ(code, 0) << "a box was shown or it failed otherwise: " << run.copy.Errors(0);
     EXPECT_LT(tookMs, kEndMs);
