@@ -45,17 +45,14 @@ std::uint32_t WaitEventMox(HANDLE handle, std::uint32_t timeoutMs) {
         std::uint32_t slice = MainWaitSliceMs;
         if (timeoutMs != INFINITE) {
             const std::uint64_t spent = TickCount() - start;
-            slice = spent >= timeoutMs
-                        ? 0
-                        : std::min(slice, timeoutMs - static_cast<std::uint32_t>(spent));
+            if (spent >= timeoutMs)
+                return WaitForSingleObject(handle, 0);
+            slice = std::min(slice, timeoutMs - static_cast<std::uint32_t>(spent));
         }
         const std::uint32_t r = WaitForAny({handle, TThread::SyncEvent()}, slice);
         if (r == WAIT_OBJECT_0 || r == WAIT_FAILED)
             return r;
         ServeWhileWaiting();
-        if (slice == 0 ||
-            (r == WAIT_TIMEOUT && timeoutMs != INFINITE && TickCount() - start >= timeoutMs))
-            return WaitForSingleObject(handle, 0);
     }
 }
 
@@ -72,9 +69,9 @@ std::uint32_t WaitEventMox2(HANDLE handle, std::uint32_t timeoutMs) {
         std::uint32_t wait = main ? MainWaitSliceMs : INFINITE;
         if (timeoutMs != INFINITE) {
             const std::uint64_t spent = TickCount() - start;
-            const std::uint32_t left =
-                spent >= timeoutMs ? 0 : timeoutMs - static_cast<std::uint32_t>(spent);
-            wait = std::min(wait, left);
+            if (spent >= timeoutMs)
+                return WaitForSingleObject(handle, 0);
+            wait = std::min(wait, timeoutMs - static_cast<std::uint32_t>(spent));
         }
         std::uint32_t r;
         if (queue != INVALID_HANDLE && main)
@@ -89,8 +86,6 @@ std::uint32_t WaitEventMox2(HANDLE handle, std::uint32_t timeoutMs) {
             return WAIT_OBJECT_0 + 1;
         if (main)
             ServeWhileWaiting();
-        if (timeoutMs != INFINITE && TickCount() - start >= timeoutMs)
-            return WaitForSingleObject(handle, 0);
     }
 }
 

@@ -159,7 +159,7 @@ void TCWForm::RestartKeymoxsvc() {
         Unsent() + " A new Keymoxd has been started" + KeyingPortSaid());
 }
 
-// The box names one bound for both.
+// The box names one bound for every wait on the keying server.
 static_assert(TGetCharThread::StopConfirmMs == KeymoxsvcLink::TakeBackMs &&
               TGetCharThread::StopConfirmMs == KeymoxsvcLink::FindServerMs &&
               TGetCharThread::StopConfirmMs == TKeyingProgress::HangMs);
