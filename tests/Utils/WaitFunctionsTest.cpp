@@ -1,10 +1,14 @@
 #include "Utils/Utils_Wait_Functions.h"
 
 #include "platform/Event.h"
+#include "platform/MainThreadWait.h"
 #include "platform/ThreadQueue.h"
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace platform;
 
@@ -173,4 +177,48 @@ TEST(TThread, ReportsEscapedExceptionsAndRunsOnTerminateOnTheMainThread) {
     EXPECT_EQ(WaitEventMox(thread->Handle(), 10000), WAIT_OBJECT_0);
     EXPECT_EQ(thread->FatalException(), "port vanished");
     EXPECT_EQ(endedOn.load(), MainThreadId());
+}
+
+// Every wait of the main thread turns the installed event loop between its
+// slices, never longer than a slice apart and never from inside a turn; one
+// with no time left only looks.
+TEST(Waits, OnTheMainThreadTheEventLoopTurnsBetweenSlices) {
+    platform::Event never;
+    const struct {
+        const char* name;
+        std::function<void()> wait;
+    } cases[] = {
+        {"WaitEventMox", [&] { WaitEventMox(never.handle(), 600); }},
+        {"WaitEventMox2", [&] { WaitEventMox2(never.handle(), 600); }},
+        {"WaitForCondition", [&] { WaitForCondition(600, [] { return false; }); }},
+        {"MessageSleep", [] { MessageSleep(600); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint64_t> turns;
+        bool outsideScope = false;
+        SetEventLoopTurn([&] {
+            outsideScope = outsideScope || !InsideWaitTurn();
+            turns.push_back(TickCount());
+            // A handler that waits in a turn turns nothing further.
+            WaitEventMox(never.handle(), 1);
+        });
+        const std::uint64_t start = TickCount();
+        c.wait();
+        SetEventLoopTurn({});
+        ASSERT_GE(turns.size(), 3u);
+        std::uint64_t last = start, longest = 0;
+        for (const std::uint64_t at : turns) {
+            longest = std::max(longest, at - last);
+            last = at;
+        }
+        EXPECT_LE(longest, 2 * MainWaitSliceMs) << "turns too far apart";
+        EXPECT_FALSE(outsideScope) << "a turn not told as one";
+        EXPECT_LE(turns.size(), 600u / 5) << "a turn inside a turn";
+    }
+    int turned = 0;
+    SetEventLoopTurn([&] { ++turned; });
+    EXPECT_EQ(WaitEventMox(never.handle(), 0), WAIT_TIMEOUT);
+    SetEventLoopTurn({});
+    EXPECT_EQ(turned, 0) << "a look is no wait";
 }
