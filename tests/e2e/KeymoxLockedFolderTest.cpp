@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/DeskArtifact.h"
+// After the Qt headers: X11's macros clash with them.
+#include "tests/e2e/ClosingKeymox.h"
 
 #include "Utils/Utils_Handle.h"
 #include "platform/RuntimeDir.h"
@@ -14,7 +16,6 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
 #include <string>
 #include <sys/file.h>
 #include <thread>
@@ -22,16 +23,6 @@
 using namespace e2e;
 
 namespace {
-
-// The process has SIGTERM blocked (from its descriptor on, Keymox takes the
-// end signals itself): a SIGTERM sent now asks it to end instead of killing it.
-bool TakesSigterm(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("SigBlk:", 0) == 0)
-            return (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGTERM - 1))) != 0;
-    return false;
-}
 
 // The ends below come well within 2 s on a machine at rest (the figures
 // printed); the bound leaves room for a sanitized build with every core busy.
@@ -48,14 +39,6 @@ protected:
                           O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
         ASSERT_TRUE(lock);
         ASSERT_EQ(::flock(lock.get(), LOCK_EX), 0);
-    }
-
-    // Sends SIGTERM to Keymox; how long it took to end, and its exit code.
-    std::pair<std::uint64_t, int> Sigterm() {
-        const std::uint64_t sent = platform::TickCount();
-        ::kill(run.pid, SIGTERM);
-        const int code = run.copy.WaitExit(run.pid);
-        return {platform::TickCount() - sent, code};
     }
 
     Desk desk;
@@ -103,7 +86,7 @@ TEST_F(KeymoxLockedFolder, SigtermWhileItWaitsAtStartEndsItWithoutABox) {
     // Past its start, and well inside the wait for the lock on a machine at rest.
     ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return TakesSigterm(run.pid); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const auto [tookMs, code] = Sigterm();
+    const auto [tookMs, code] = SigtermAndWait(run);
     EXPECT_EQ(code, 0) << "a box was shown or it failed otherwise: " << run.copy.Errors(0);
     EXPECT_LT(tookMs, kEndMs);
     std::printf("SIGTERM while waiting for the lock at start ended Keymox in %llu ms\n",
@@ -119,7 +102,7 @@ TEST_F(KeymoxLockedFolder, HeldWhileItRunsSigtermStillEndsIt) {
     // The port handed over before the lock is taken.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_NO_FATAL_FAILURE(HoldLock());
-    const auto [tookMs, code] = Sigterm();
+    const auto [tookMs, code] = SigtermAndWait(run);
     EXPECT_EQ(code, 0) << run.copy.Errors(0);
     EXPECT_LT(tookMs, kEndMs);
     lock.reset();

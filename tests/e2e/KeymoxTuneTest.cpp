@@ -8,6 +8,7 @@
 
 #include "tests/e2e/DeskArtifact.h"
 #include "tests/e2e/KeyedPattern.h"
+#include "tests/e2e/LineTimes.h"
 
 #include <chrono>
 #include <thread>
@@ -23,13 +24,6 @@ constexpr double kDotMs = 6000.0 / kSpeed;
 constexpr int kTxDelayMs = 100;
 constexpr int kRxDelayMs = 50;
 constexpr int kTuneMs = 500;
-
-// Now on the recorder's clock.
-std::int64_t Now() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
 
 // The switches from time ns on.
 std::vector<LineSwitch> From(const std::vector<LineSwitch>& switches, std::int64_t ns) {

@@ -10,13 +10,11 @@
 
 #include "tests/e2e/ClosingKeymox.h"
 #include "tests/e2e/KeyedPattern.h"
+#include "tests/e2e/LineTimes.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 using namespace e2e;
@@ -29,26 +27,6 @@ namespace {
 constexpr int kSpeed = 300; // a dot of 20 ms
 constexpr int kTxDelayMs = 100;
 constexpr int kRxDelayMs = 50;
-
-// Now on the recorder's clock.
-std::int64_t Now() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
-
-// The value of a "Name:" line of /proc/<pid>/status; empty when none.
-std::string StatusField(pid_t pid, const std::string& name) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(name + ":", 0) == 0) {
-            std::istringstream value(line.substr(name.size() + 1));
-            std::string word;
-            value >> word;
-            return word;
-        }
-    return {};
-}
 
 class KeymoxWithoutPidfd : public ::testing::Test {
 protected:

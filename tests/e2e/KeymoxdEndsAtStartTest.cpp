@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/DeskArtifact.h"
+// After the Qt headers: X11's macros clash with them.
+#include "tests/e2e/ClosingKeymox.h"
 
 #include "Utils/Utils_Handle.h"
 
@@ -49,14 +51,6 @@ protected:
         return count;
     }
 
-    // Sends SIGTERM to Keymox; how long it took to end, and its exit code.
-    std::pair<std::uint64_t, int> Sigterm() {
-        const std::uint64_t sent = platform::TickCount();
-        ::kill(run.pid, SIGTERM);
-        const int code = run.copy.WaitExit(run.pid);
-        return {platform::TickCount() - sent, code};
-    }
-
     Desk desk;
     KeymoxRun run{KEYMOX_IOCTL_RECORDER, {100, 200, 100}, true};
     std::uint64_t started = 0;
@@ -89,7 +83,7 @@ TEST_F(KeymoxdEndsAtStart, TheWindowComesTheLimitIsToldAndSigtermEndsKeymox) {
     EXPECT_TRUE(SaveArtifact(desk.Grab(boxes.front()),
                              QStringLiteral("e2e_keymoxd_cannot_be_kept_running.png")));
 
-    const auto [tookMs, code] = Sigterm();
+    const auto [tookMs, code] = SigtermAndWait(run);
     EXPECT_EQ(code, 0) << run.copy.Errors(0);
     EXPECT_LT(tookMs, kSigtermMs);
     std::printf("Keymoxd ending at start: window after %llu ms, the limit told within %llu ms "
@@ -106,7 +100,7 @@ TEST_F(KeymoxdEndsAtStart, SigtermDuringTheFirstHandOverEndsKeymoxWithoutWaiting
     ASSERT_TRUE(WaitForCondition(kPatienceMs,
                                  [&] { return FindProcessByExe(run.copy.Path(), true) != 0; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const auto [tookMs, code] = Sigterm();
+    const auto [tookMs, code] = SigtermAndWait(run);
     EXPECT_EQ(code, 0) << run.copy.Errors(0);
     EXPECT_LT(tookMs, kSigtermMs);
     std::printf("SIGTERM during the first hand-over ended Keymox in %llu ms\n",
