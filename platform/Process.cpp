@@ -63,6 +63,24 @@ void reportWatchFailure(pid_t pid, const char* what) {
     std::fprintf(stderr, "Watching process %d failed: %s\n", static_cast<int>(pid), what);
 }
 
+// The fields of a process's or thread's stat file after its command name,
+// the state (field 3) first; empty when it cannot be read. The name in
+// parentheses may hold blanks and parentheses itself: the fields are counted
+// after its last ')'.
+std::vector<std::string> StatFields(const std::string& statPath) {
+    std::ifstream in(statPath);
+    std::string text;
+    std::getline(in, text);
+    const std::size_t name = text.rfind(')');
+    if (name == std::string::npos)
+        return {};
+    std::istringstream words(text.substr(name + 1));
+    std::vector<std::string> fields;
+    for (std::string word; words >> word;)
+        fields.push_back(std::move(word));
+    return fields;
+}
+
 } // namespace
 
 // A process held without a pidfd: an event set once it has ended.
@@ -88,9 +106,12 @@ public:
                 siginfo_t info{};
                 while (::waitid(P_PID, child, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
                 }
-                // A failed wait leaves nothing to wait for either.
+                // A failed wait leaves nothing to wait for either. Counted
+                // before the end is told: a holder that goes once it has seen
+                // the end reaps the child itself, at once.
+                const bool last = arrived->fetch_add(1) == 1;
                 ended->set();
-                if (arrived->fetch_add(1) == 1)
+                if (last)
                     ReapEnded(child);
             } catch (const std::exception& e) {
                 reportWatchFailure(child, e.what());
@@ -273,26 +294,11 @@ std::vector<pid_t> ListProcesses() {
 }
 
 std::optional<unsigned long long> ProcessStartTime(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(in, text);
-    // The command name in parentheses may hold blanks and parentheses itself:
-    // the fields are counted after its last ')', from the state (field 3) on.
-    const std::size_t name = text.rfind(')');
-    if (name == std::string::npos)
+    // Field 22 of the stat file, the 20th after the name.
+    const std::vector<std::string> fields = StatFields("/proc/" + std::to_string(pid) + "/stat");
+    if (fields.size() < 20 || fields[0] == "Z" || fields[0] == "X" || fields[0] == "x")
         return std::nullopt;
-    std::istringstream fields(text.substr(name + 1));
-    std::string state;
-    fields >> state;
-    if (!fields || state == "Z" || state == "X" || state == "x")
-        return std::nullopt;
-    std::string skipped;
-    for (int field = 4; field < 22; ++field)
-        fields >> skipped;
-    unsigned long long start = 0;
-    if (!(fields >> start))
-        return std::nullopt;
-    return start;
+    return std::strtoull(fields[19].c_str(), nullptr, 10);
 }
 
 std::optional<uid_t> ProcessUid(pid_t pid) {
@@ -380,17 +386,10 @@ void ReapEnded(pid_t child) {
 namespace {
 
 // The state letter of a process or thread from its stat file ("R", "S", "D",
-// "T", "t", "Z" …); 0 when it cannot be read. The name in parentheses may
-// hold anything, so the state is the first letter after its last ')'.
+// "T", "t", "Z" …); 0 when it cannot be read.
 char StateIn(const std::string& statPath) {
-    const UniqueFd fd(::open(statPath.c_str(), O_RDONLY | O_CLOEXEC));
-    char text[512];
-    const ssize_t got = fd ? ::read(fd.get(), text, sizeof text - 1) : -1;
-    if (got <= 0)
-        return 0;
-    const std::string_view stat(text, static_cast<std::size_t>(got));
-    const std::size_t close = stat.rfind(')');
-    return close != std::string_view::npos && close + 2 < stat.size() ? stat[close + 2] : 0;
+    const std::vector<std::string> fields = StatFields(statPath);
+    return fields.empty() ? 0 : fields[0][0];
 }
 
 } // namespace
