@@ -459,6 +459,22 @@ public:
         Click(desk, Button::TX);
     }
 
+    // Waits for the one box of process pid with that title, closes it (it
+    // may lie over the buttons and take what is typed) and gives the focus
+    // back to the window; the number of such boxes that were found.
+    std::size_t CloseTheOneBox(Desk& desk, pid_t pid, const std::string& title) const {
+        std::vector<Window> boxes;
+        WaitForCondition(kPatienceMs, [&] {
+            boxes = desk.WindowsTitled(pid, title);
+            return boxes.size() == 1;
+        });
+        for (const Window box : boxes)
+            desk.Close(box);
+        WaitForCondition(kPatienceMs, [&] { return desk.WindowsTitled(pid, title).empty(); });
+        desk.Focus(window);
+        return boxes.size();
+    }
+
     // Opens Setup through the send window's context menu (its fourth item
     // that can be chosen) and gives its window; 0 when none came.
     Window OpenSetup(Desk& desk, pid_t pid) const {

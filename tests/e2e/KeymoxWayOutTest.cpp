@@ -324,12 +324,12 @@ TEST_F(KeymoxWayOut, KeymoxdStoppedDuringADashIsEndedAndTheCWLineSwitchedOffBefo
                 next = r.pid;
         return next != 0;
     })) << "no new Keymoxd set up its port";
-    for (const Window box : desk.WindowsTitled(run->pid, "Error!"))
-        desk.Close(box);
-    desk.Focus(window.window);
+    // The box that tells of it comes after the new Keymoxd has the port.
+    EXPECT_EQ(window.CloseTheOneBox(desk, run->pid, "Error!"), 1u) << run->copy.Errors(0);
     window.TypeAndSend(desk, "E[RX]");
     ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return pttChanges().size() == 4; }))
-        << "no transmission after the new Keymoxd came";
+        << "no transmission after the new Keymoxd came; Keymox said:\n"
+        << run->copy.Errors(0);
     EXPECT_EQ(OnEdges(run->SwitchesBy(next, TIOCM_RTS), 0, Now()), 1u)
         << "E keyed by the new Keymoxd";
     desk.Close(window.window);

@@ -254,21 +254,9 @@ protected:
     }
     std::vector<LineSwitch> CwBy(pid_t pid) const { return run->SwitchesBy(pid, TIOCM_RTS); }
 
-    // Keymox told of the new Keymoxd in one box, which is closed again (it
-    // may lie over the buttons) and the focus given back to the window.
+    // Keymox told of the new Keymoxd in one box, which is closed again.
     void ExpectOneBoxAndCloseIt() {
-        std::vector<Window> boxes;
-        EXPECT_TRUE(WaitForCondition(kPatienceMs,
-                                     [&] {
-                                         boxes = desk.WindowsTitled(run->pid, "Error!");
-                                         return boxes.size() == 1;
-                                     }))
-            << boxes.size() << " boxes";
-        for (const Window box : boxes)
-            desk.Close(box);
-        WaitForCondition(kPatienceMs,
-                         [&] { return desk.WindowsTitled(run->pid, "Error!").empty(); });
-        desk.Focus(window.window);
+        EXPECT_EQ(window.CloseTheOneBox(desk, run->pid, "Error!"), 1u) << run->copy.Errors(0);
     }
 
     // Closes Keymox with its close box, or ends it with SIGTERM; the ms it
