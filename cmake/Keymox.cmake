@@ -16,11 +16,14 @@ endfunction()
 # Runs a test program with a temporary runtime folder (XDG_RUNTIME_DIR) of its own.
 set(KEYMOX_OWN_RUNTIME_DIR /bin/sh ${PROJECT_SOURCE_DIR}/tests/tools/with_own_runtime_dir.sh)
 
-# keymox_add_test(NAME name SOURCES ... LIBS ... [QT])
+# keymox_add_test(NAME name SOURCES ... LIBS ... [QT] [INNER pattern ...])
 # One GoogleTest program; each test case becomes its own CTest test so that
 # ctest -j runs them side by side. Qt tests run on the offscreen platform.
+# INNER names (as --gtest_filter patterns) the cases that only another case of
+# the program runs, in a copy of it under conditions of its own: they are no
+# CTest tests of their own, where they would only ever show as skipped.
 function(keymox_add_test)
-  cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS;INNER" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_QT)
     keymox_qt_target(${T_NAME})
@@ -36,7 +39,12 @@ function(keymox_add_test)
   # with a runtime folder of its own.
   set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR
                         "${KEYMOX_OWN_RUNTIME_DIR};/usr/bin/env;${env}")
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  set(filter)
+  if(T_INNER)
+    list(JOIN T_INNER ":" inner)
+    set(filter TEST_FILTER "-${inner}")
+  endif()
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${filter}
                        PROPERTIES TIMEOUT 120)
 endfunction()
 

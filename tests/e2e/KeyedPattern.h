@@ -18,13 +18,13 @@ namespace e2e {
 // The elements of `pattern` (letters of '.' and '-' separated by blanks) keyed in
 // order at a dot of dotMs, and the line off at the end. What a busy machine
 // cannot cause is checked for each element and gap: none is missing or extra,
-// none is shorter than its length by a quarter of a dot or more (a late
-// wake-up only ever lengthens; the recorder, which stamps a switch as it
-// passes it on, may stamp the edge that begins one a little late when the
-// machine is busy), and none lasts for ever. A late wake-up may stretch any
-// one of them, so the kinds are told apart by their medians: the dots and the
-// element gaps, taken together, stay nearer one dot than three. How precisely
-// each edge comes is the keying benchmark's business.
+// none is shorter than its length by 5 ms or more (a late wake-up only ever
+// lengthens; the recorder, which stamps a switch as it passes it on, may stamp
+// the edge that begins one a few milliseconds late when the machine is busy),
+// and none lasts for ever. A late wake-up may stretch any one of them, so the
+// kinds are told apart by their medians: the dots and the element gaps, taken
+// together, stay nearer one dot than three. How precisely each edge comes is
+// the keying benchmark's business.
 inline void ExpectKeyedPattern(const std::vector<keymox_test::LineSwitch>& switches,
                                const std::string& pattern, double dotMs) {
     ASSERT_FALSE(switches.empty());
@@ -35,7 +35,7 @@ inline void ExpectKeyedPattern(const std::vector<keymox_test::LineSwitch>& switc
         if (c != ' ')
             elements += c;
     ASSERT_EQ(edges.size(), 2 * elements.size());
-    const double tolerance = dotMs / 4, stuck = 1000;
+    const double tolerance = 5, stuck = 1000;
     std::vector<double> dots, elementGaps;
     std::size_t i = 0;
     for (std::size_t p = 0; p < pattern.size(); ++p) {
