@@ -61,6 +61,8 @@ TGetCharThread::TGetCharThread(TTxState& inCWForm, TSendKind Kind)
     SetOnTerminate([this] { EndOfThread(); });
 }
 
+TGetCharThread::~TGetCharThread() = default;
+
 std::string TGetCharThread::StartCommand() const {
     TTxView& view = CWForm.View();
     const auto ratio = [](double value) { return static_cast<int>(std::nearbyint(value * 100)); };

@@ -12,7 +12,6 @@
 // switches TX off.
 
 #include "keyboard/core/KeyingProgress.h"
-#include "keyboard/core/TxState.h"
 #include "platform/Thread.h"
 
 #include <atomic>
@@ -24,6 +23,8 @@
 
 class EditMoxModel;
 class TSendLink;
+class TTxState;
+struct TTakenCommand;
 
 // The cut-number form of a digit: see the table in the .cpp. Characters other
 // than "0" to "9", and styles other than 1 to 9, pass unchanged.
@@ -38,6 +39,9 @@ enum class TSendKind { Text, Carrier };
 class TGetCharThread : public platform::TThread {
 public:
     explicit TGetCharThread(TTxState& inCWForm, TSendKind Kind = TSendKind::Text);
+    // Out of line, where the commands taken are a complete type: this header
+    // stays free of Qt for the harness.
+    ~TGetCharThread() override;
 
     // Ends the transmission at the next empty buffer, a carrier at once (any
     // thread).

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/KeymoxDesk.h"
+#include "tests/e2e/DeskArtifact.h"
 #include "tests/e2e/KeyedPattern.h"
 #include "tests/e2e/LineTimes.h"
 #include "tests/tools/StopKeymoxd.h"
@@ -509,6 +509,17 @@ TEST_P(KeymoxdEndsInTheLastLetter, TxKeysItAgainAndTheRxAfterItEndsTheTransmissi
     const std::vector<std::int64_t> offs = KeymoxCwOffs(endedAt);
     ASSERT_FALSE(offs.empty()) << "Keymox did not switch the CW line off itself";
     EXPECT_LT(offs.front(), pttOff) << "PTT off before the CW line";
+    // The box as the operator sees it: what became of the text.
+    std::vector<Window> boxes;
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] {
+        boxes = desk.WindowsTitled(run->pid, "Error!");
+        return !boxes.empty();
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(SaveArtifact(desk.Grab(boxes.front()),
+                             GetParam() == SIGSTOP
+                                 ? QStringLiteral("e2e_keymoxd_stopped_in_the_last_letter.png")
+                                 : QStringLiteral("e2e_keymoxd_killed_in_the_last_letter.png")));
     ExpectOneBoxAndCloseIt();
 
     window.Click(desk, KeymoxWindow::Button::TX);
@@ -519,7 +530,15 @@ TEST_P(KeymoxdEndsInTheLastLetter, TxKeysItAgainAndTheRxAfterItEndsTheTransmissi
     ExpectKeyedPattern(CwBy(Server(2)), Pattern("T"), kDotMs);
     const double endMs = EndKeymox();
     EXPECT_LT(endMs, kEndMs + kSlackMs);
-    ExpectLinesOffInOrder(GetParam() == SIGSTOP ? first : 0);
+    if (GetParam() == SIGSTOP) {
+        ExpectLinesOffInOrder(first);
+    } else {
+        // A death drops PTT at once, without the RX delay (checked above:
+        // after the CW line); the dead Keymoxd could switch nothing off.
+        std::vector<IoctlRecord> records = run->Records();
+        std::erase_if(records, [&](const IoctlRecord& r) { return r.pid == first; });
+        ExpectAllLinesOff(records);
+    }
     std::printf("Keymoxd %s inside T's dash: Keymox switched the CW line off %.0f ms after, PTT "
                 "%.0f ms after that; TX keyed T again and PTT dropped by itself %.0f ms after "
                 "the click\n",
