@@ -111,7 +111,7 @@ void TIPCCustomMox::Destroy() {
     WaitTerminateThread(thread, kReaderEndMs, quit);
 }
 
-bool TIPCCustomMox::WriteString(std::string_view S) {
+bool TIPCCustomMox::WriteString(std::string_view S, std::uint32_t TimeoutMs) {
     S = S.substr(0, S.find('\0'));
     if (!FMapFileWrite || !FWriteFileMutex)
         return false;
@@ -120,13 +120,13 @@ bool TIPCCustomMox::WriteString(std::string_view S) {
         return false;
     const std::uint64_t start = TickCount();
     for (;;) {
+        // Tried once at least, also with no time to wait.
         const std::uint64_t spent = TickCount() - start;
-        if (spent >= IPC_WAIT_MS)
-            return false;
         // On the main thread in slices, between which it serves: a peer that
         // hangs holding the mutex, or never empties the text, keeps no
         // window from answering.
-        const std::uint32_t left = IPC_WAIT_MS - static_cast<std::uint32_t>(spent);
+        const std::uint32_t left =
+            spent < TimeoutMs ? TimeoutMs - static_cast<std::uint32_t>(spent) : 0;
         {
             NamedMutexLock lock(*FWriteFileMutex,
                                 IsMainThread() ? std::min(left, MainWaitSliceMs) : left);
@@ -145,6 +145,8 @@ bool TIPCCustomMox::WriteString(std::string_view S) {
                 }
             }
         }
+        if (TickCount() - start >= TimeoutMs)
+            return false;
         // No room yet: the peer has been woken for the pending text and empties it soon.
         std::this_thread::sleep_for(kRetryPause);
         ServeWhileWaiting();

@@ -64,9 +64,11 @@ public:
     TIPCCustomMox& operator=(const TIPCCustomMox&) = delete;
 
     // Appends S (up to its first zero byte) to the write mapping and wakes the
-    // peer. When the pending text leaves no room for all of S, it tries again
-    // for up to IPC_WAIT_MS and then drops S whole: false. S is never split.
-    bool WriteString(std::string_view S);
+    // peer. When the mutex cannot be had, or the pending text leaves no room
+    // for all of S, it tries again for up to TimeoutMs and then drops S whole:
+    // false. S is never split. A caller with a deadline of its own passes what
+    // is left of it, so that a peer which holds the channel cannot stretch it.
+    bool WriteString(std::string_view S, std::uint32_t TimeoutMs = IPC_WAIT_MS);
     // Takes the pending text of the read mapping and empties it; "" when the
     // mutex could not be had within IPC_WAIT_MS: the text stays, and the read
     // event runs again to take it.

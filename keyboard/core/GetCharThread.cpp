@@ -61,6 +61,8 @@ TGetCharThread::TGetCharThread(TTxState& inCWForm, TSendKind Kind)
     SetOnTerminate([this] { EndOfThread(); });
 }
 
+TGetCharThread::~TGetCharThread() = default;
+
 std::string TGetCharThread::StartCommand() const {
     TTxView& view = CWForm.View();
     const auto ratio = [](double value) { return static_cast<int>(std::nearbyint(value * 100)); };
@@ -90,26 +92,52 @@ void TGetCharThread::StopKeying() {
     Stopped = true;
     bool Confirmed = false;
     if (!Hung) {
-        // The stop waits StopConfirmMs at most, also for a buffer that a
-        // keying server which hangs may hold.
+        // Every wait of the stop, on the channel as on the buffer, within one
+        // bound from its start: a keying server that hangs while it holds
+        // either cannot stretch the stop, and PTT waits for nothing longer.
         const std::uint64_t Deadline = platform::TickCount() + StopConfirmMs;
+        // Tune's carrier off first; the stop's confirmation covers it.
+        const bool CarrierOff =
+            Kind != TSendKind::Carrier ||
+            Link.SendCommandToKeymoxsvc(TKeymoxsvcLink::CWOffCommand(1), MsLeft(Deadline));
         // The server answers the stop with "(R" once its line is off; a reply or a
         // chunk still in the buffer must not pass for that answer.
         Link.ClearTXBuffer(MsLeft(Deadline));
-        Link.SendCommandToKeymoxsvc(TKeymoxsvcLink::StopCWCommand(1));
-        Confirmed = WaitStopConfirmed(Deadline);
+        Confirmed =
+            CarrierOff &&
+            Link.SendCommandToKeymoxsvc(TKeymoxsvcLink::StopCWCommand(1), MsLeft(Deadline)) &&
+            WaitStopConfirmed(Deadline) && Link.ClearTXBuffer(MsLeft(Deadline));
     }
-    // Nobody has switched the CW line off: the main form does it without
-    // the server (ending one that hangs), before anything lets PTT go; what
-    // the server had not keyed whole is sent again by the next TX.
-    if (!Confirmed)
-        Synchronize([this] {
-            CWForm.View().StopNotConfirmed();
-            if (Window != nullptr)
-                CWForm.UnsendFrom(*Window, Progress.KeyedWhole());
+    if (Confirmed)
+        return;
+    // Nobody has switched the CW line off, or the server stopped answering
+    // right after: the main form does it without the server (ending one that
+    // hangs), before anything lets PTT go; what the server had not keyed
+    // whole is sent again by the next TX. A server that did not answer is
+    // not waited for again.
+    Synchronize([this] {
+        CWForm.View().StopNotConfirmed();
+        UnsendNotKeyedWhole();
+    });
+    Link.ClearTXBuffer(0);
+}
+
+void TGetCharThread::UnsendNotKeyedWhole() {
+    for (const TKeyingProgress::TNotWhole& NotWhole : Progress.NotKeyedWhole()) {
+        const auto From = std::find_if(Sent.begin(), Sent.end(), [&](const TSentWindow& S) {
+            return S.Window == NotWhole.Window;
         });
-    // A server that did not answer is not waited for again.
-    Link.ClearTXBuffer(Confirmed ? CWBuffer::KeyboardWaitMs : 0);
+        if (From != Sent.end())
+            CWForm.UnsendFrom(*From->Window, NotWhole.From, From->Mark, From->Taken);
+    }
+}
+
+TGetCharThread::TSentWindow& TGetCharThread::SentFrom(EditMoxModel& W) {
+    const auto Found = std::find_if(Sent.begin(), Sent.end(),
+                                    [&](const TSentWindow& S) { return S.Window == &W; });
+    if (Found != Sent.end())
+        return *Found;
+    return Sent.emplace_back(TSentWindow{&W, W.ReadOnlyPos(), {}});
 }
 
 std::uint32_t TGetCharThread::MsLeft(std::uint64_t Deadline) {
@@ -120,8 +148,10 @@ std::uint32_t TGetCharThread::MsLeft(std::uint64_t Deadline) {
 bool TGetCharThread::WaitStopConfirmed(std::uint64_t Deadline) {
     while (!Link.KeymoxsvcGone()) {
         if (Link.KeymoxsvcReadFromMapFile(MsLeft(Deadline)) ==
-            std::optional<std::string>(CWBuffer::ReadyReply))
+            std::optional<std::string>(CWBuffer::ReadyReply)) {
+            Progress.Confirmed();
             return true;
+        }
         if (platform::TickCount() >= Deadline)
             return false;
         PreciseSleep(1);
@@ -160,7 +190,7 @@ void TGetCharThread::SendLoop() {
         start = StartCommand();
         Window = &CWForm.View().GetCurrentTxWindow();
         FetchTo = CWForm.TxPosition();
-        Progress = TKeyingProgress(FetchTo);
+        SentFrom(*Window);
     });
     Link.SendCommandToKeymoxsvc(start);
     CharsToSend.clear();
@@ -220,7 +250,7 @@ bool TGetCharThread::WriteChunk(const std::string& Chunk) {
             return false;
         PreciseSleep(1);
     }
-    Progress.Written(FetchFrom, FetchTo, Chunk.size(), platform::TickCount(), Timing);
+    Progress.Written(Window, FetchFrom, FetchTo, Chunk.size(), platform::TickCount(), Timing);
     return true;
 }
 
@@ -259,11 +289,15 @@ void TGetCharThread::GetCharsFromTxWindow() {
         const EditMoxModel::UpdateBracket update(view.GetCurrentTxWindow());
         RequestCharPos = CWForm.TxPosition() + 1;
         FetchFrom = RequestCharPos - 1;
-        // Text from another window (the type window opened or closed): what
-        // was sent from the last one can no longer be given back there.
-        if (Window != &view.GetCurrentTxWindow()) {
-            Window = &view.GetCurrentTxWindow();
-            Progress = TKeyingProgress(FetchFrom);
+        // The type window may have opened: its text is fetched from now on,
+        // and what the main window gave is still that window's own.
+        Window = &view.GetCurrentTxWindow();
+        // A sent mark elsewhere than the last fetch left it: the window was
+        // cleared (or the mark moved), and the commands taken out of its
+        // text have no place in it any more.
+        if (TSentWindow& sent = SentFrom(*Window); sent.Mark != FetchFrom) {
+            sent.Mark = FetchFrom;
+            sent.Taken.clear();
         }
         bool more = true;
         // Controls stop before the chunk could outgrow the buffer; the rest
@@ -321,6 +355,7 @@ void TGetCharThread::GetCharsFromTxWindow() {
     }
     // What the server keys this chunk with: the speed the box shows now.
     FetchTo = RequestCharPos - 1;
+    SentFrom(*Window).Mark = FetchTo;
     Timing = TKeyingProgress::TimingAt(view.CurrentSpeed(), view.DashLength(), view.DashDotDelay(),
                                        view.LetterDelay());
 }
@@ -373,17 +408,18 @@ char TGetCharThread::GetNextChar() {
             caret = std::max(index, caret - EndPos) + (keyword ? 0 : static_cast<int>(Cmd.size()));
         CWForm.SetTxWindowTextOverride(rest);
         changed = true;
+        // Noted as written, to go back should the text from here on go back to unsent.
+        const bool Clears =
+            keyword && (Cmd == u"RXCLEAR"_s || Cmd == u"RXANDCLEAR"_s ||
+                        (Cmd == u"RX"_s && Param.contains(u'C', Qt::CaseInsensitive)));
+        SentFrom(W).Taken.push_back({index, text.mid(index, EndPos), keyword ? QString() : Cmd,
+                                     Clears && !CWForm.MacrosAfterRX.test(marClearSentText)});
+        if (Clears)
+            CWForm.MacrosAfterRX.set(marClearSentText);
         if (!keyword)
             continue;
-        if (Cmd == u"RX"_s) {
-            if (Param.contains(u'C', Qt::CaseInsensitive))
-                CWForm.MacrosAfterRX.set(marClearSentText);
+        if (Cmd == u"RX"_s || Cmd == u"RXCLEAR"_s || Cmd == u"RXANDCLEAR"_s)
             return result(CWBuffer::EndMark);
-        }
-        if (Cmd == u"RXCLEAR"_s || Cmd == u"RXANDCLEAR"_s) {
-            CWForm.MacrosAfterRX.set(marClearSentText);
-            return result(CWBuffer::EndMark);
-        }
         if (Cmd == u"SETSPEED"_s) {
             // A speed that is no number, or none above 0, changes nothing.
             if (const int speed = MacroSpeed(Param); speed > 0) {

@@ -19,10 +19,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class EditMoxModel;
 class TSendLink;
 class TTxState;
+struct TTakenCommand;
 
 // The cut-number form of a digit: see the table in the .cpp. Characters other
 // than "0" to "9", and styles other than 1 to 9, pass unchanged.
@@ -37,6 +39,9 @@ enum class TSendKind { Text, Carrier };
 class TGetCharThread : public platform::TThread {
 public:
     explicit TGetCharThread(TTxState& inCWForm, TSendKind Kind = TSendKind::Text);
+    // Out of line, where the commands taken are a complete type: this header
+    // stays free of Qt for the harness.
+    ~TGetCharThread() override;
 
     // Ends the transmission at the next empty buffer, a carrier at once (any
     // thread).
@@ -85,10 +90,12 @@ private:
     bool KeymoxsvcHangs();
     // Tune: waits, sending nothing, until TX goes off or a pause ends it.
     void HoldCarrier();
-    // The stop command, the keying server's confirmation waited for (the
-    // line switched off without it when none came: then also the letters it
-    // had not keyed whole go back to unsent), and the buffer emptied. A
-    // server that hangs is not asked.
+    // Tune's carrier off, the stop command, the keying server's
+    // confirmation waited for, and the buffer emptied, all within
+    // StopConfirmMs from the start of the stop. When any of it runs out (or
+    // the server hangs, which is not asked at all) the line is switched off
+    // without the server, and the letters it had not keyed whole go back to
+    // unsent.
     void StopKeying();
     // Polls for the confirmation "(R"; false when none came by Deadline (on
     // the tick count) or no keying server is left to give one.
@@ -116,6 +123,18 @@ private:
     // The keying server hangs: it is not asked to stop.
     bool Hung = false;
     int SetSpeed = 0;
+    // A window the text came from in this transmission: where the last
+    // fetch left its sent mark, and the commands taken out of its text.
+    struct TSentWindow {
+        EditMoxModel* Window;
+        int Mark;
+        std::vector<TTakenCommand> Taken;
+    };
+    // W's entry, added when W gave nothing yet (main thread).
+    TSentWindow& SentFrom(EditMoxModel& W);
+    // Tells the TX state what goes back to unsent (main thread).
+    void UnsendNotKeyedWhole();
+
     // The window the text comes from, the text positions of the last fetch
     // and the keying's timing then (set on the main thread).
     EditMoxModel* Window = nullptr;
@@ -123,4 +142,5 @@ private:
     int FetchTo = 0;
     TKeyingProgress::TTiming Timing;
     TKeyingProgress Progress;
+    std::vector<TSentWindow> Sent;
 };

@@ -23,11 +23,11 @@ TKeyingProgress::TTiming TKeyingProgress::TimingAt(int Speed, double DashLength,
     return {Dots(DashLength), Dots(DashDotDelay), Dots(LetterDelay)};
 }
 
-void TKeyingProgress::Written(int From, int To, std::size_t Length, std::uint64_t Now,
-                              const TTiming& Timing) {
+void TKeyingProgress::Written(const EditMoxModel* Window, int From, int To, std::size_t Length,
+                              std::uint64_t Now, const TTiming& Timing) {
     if (!FWritten && !FTaken)
         FLastSign = Now; // the server had nothing to do: it has not been silent
-    FWritten = TChunk{From, To, Timing.LastElementMs()};
+    FWritten = TChunk{Window, From, To, Timing.LastElementMs()};
     // What it holds, and the chunk on top, at the longest they can take.
     const std::uint64_t Due =
         Now + (FTaken ? Timing.LastElementMs() : 0) +
@@ -39,7 +39,6 @@ void TKeyingProgress::Taken(std::uint64_t Now) {
     if (!FWritten)
         return;
     // The server reads a chunk only after the one before has been keyed whole.
-    FWhole = std::max(FWhole, FWritten->From);
     FTaken = FWritten;
     FWritten.reset();
     FWholeAt = Now + FTaken->LastElementMs;
@@ -49,12 +48,18 @@ void TKeyingProgress::Taken(std::uint64_t Now) {
 }
 
 void TKeyingProgress::Confirmed() {
-    if (FWritten)
-        FWhole = std::max(FWhole, FWritten->To);
-    else if (FTaken)
-        FWhole = std::max(FWhole, FTaken->To);
     FWritten.reset();
     FTaken.reset();
+}
+
+std::vector<TKeyingProgress::TNotWhole> TKeyingProgress::NotKeyedWhole() const {
+    std::vector<TNotWhole> NotWhole;
+    // The chunk taken comes before the one written: from the same window,
+    // the first says where its text stops being whole.
+    for (const std::optional<TChunk>& Chunk : {FTaken, FWritten})
+        if (Chunk && (NotWhole.empty() || NotWhole.front().Window != Chunk->Window))
+            NotWhole.push_back({Chunk->Window, Chunk->From});
+    return NotWhole;
 }
 
 bool TKeyingProgress::Hangs(std::uint64_t Now, const TActivity& Activity) {
@@ -71,10 +76,8 @@ bool TKeyingProgress::Hangs(std::uint64_t Now, const TActivity& Activity) {
     case platform::ProcessActivity::Running:
         FInKernelSince = 0;
         // The last element of the chunk taken is over: the server went on.
-        if (WholeDue) {
-            FWhole = std::max(FWhole, FTaken->To);
+        if (WholeDue)
             FTaken.reset();
-        }
         return false;
     case platform::ProcessActivity::InKernel:
         // A moment there is a device's driver at work; the whole chunk is

@@ -8,7 +8,9 @@
 // and its letter gap. So a chunk found taken proves every chunk before it
 // keyed whole, and the chunk taken last is whole once the server still runs
 // after its last element. A transmission that ends without the server's
-// confirmation (it died, hung, or was ended) returns the rest to unsent.
+// confirmation (it died, hung, or was ended) returns the rest to unsent. A
+// chunk names the send window it came from: the type window may open in the
+// middle of a transmission, and what the main window had given stays its own.
 //
 // The send thread's own object; it does no waiting and no system call itself.
 
@@ -18,6 +20,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
+
+class EditMoxModel;
 
 class TKeyingProgress {
 public:
@@ -43,12 +48,10 @@ public:
     // Speed in characters per minute (at least 1), the ratios in dots.
     static TTiming TimingAt(int Speed, double DashLength, double DashDotDelay, double LetterDelay);
 
-    // The transmission starts with the text before From sent (and keyed).
-    explicit TKeyingProgress(int From = 0) : FWhole(From) {}
-
-    // The text positions [From, To) went into the buffer at Now as one chunk
-    // of Length characters, keyed with Timing.
-    void Written(int From, int To, std::size_t Length, std::uint64_t Now, const TTiming& Timing);
+    // The text positions [From, To) of Window went into the buffer at Now as
+    // one chunk of Length characters, keyed with Timing.
+    void Written(const EditMoxModel* Window, int From, int To, std::size_t Length,
+                 std::uint64_t Now, const TTiming& Timing);
     // The buffer was found empty at Now: the server took what was written.
     void Taken(std::uint64_t Now);
     // The server confirmed the end of keying: all written is keyed whole.
@@ -66,16 +69,24 @@ public:
     // element), at most every LookMs.
     bool Hangs(std::uint64_t Now, const TActivity& Activity);
 
-    // Every text position before this one is keyed whole.
-    int KeyedWhole() const { return FWhole; }
+    // Where a window's text stops being keyed whole: every position of it
+    // before From is.
+    struct TNotWhole {
+        const EditMoxModel* Window;
+        int From;
+        bool operator==(const TNotWhole&) const = default;
+    };
+    // Per window the first position not keyed whole, the earliest chunk
+    // first; empty when all written is keyed whole.
+    std::vector<TNotWhole> NotKeyedWhole() const;
 
 private:
     struct TChunk {
+        const EditMoxModel* Window;
         int From;
         int To;
         std::uint32_t LastElementMs;
     };
-    int FWhole;
     // In the buffer, not taken yet.
     std::optional<TChunk> FWritten;
     // Taken: its last element being keyed; whole once the server still runs at FWholeAt.

@@ -299,8 +299,12 @@ bool TKeymoxsvcLink::KeymoxsvcEndedUnasked() const {
 }
 
 void TKeymoxsvcLink::SendCommandToKeymoxsvc(const std::string& command) {
-    if (const auto server = KeymoxsvcIPCServer())
-        server->WriteString(platform::utf8ToCp1251(command + "\n"));
+    SendCommandToKeymoxsvc(command, IPC_WAIT_MS);
+}
+
+bool TKeymoxsvcLink::SendCommandToKeymoxsvc(const std::string& command, std::uint32_t TimeoutMs) {
+    const auto server = KeymoxsvcIPCServer();
+    return server && server->WriteString(platform::utf8ToCp1251(command + "\n"), TimeoutMs);
 }
 
 std::optional<std::string> TKeymoxsvcLink::KeymoxsvcReadFromMapFile() {

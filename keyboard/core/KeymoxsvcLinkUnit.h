@@ -105,6 +105,7 @@ public:
 
     // --- What the send thread uses (TSendLink) --------------------------------
     void SendCommandToKeymoxsvc(const std::string& command) override;
+    bool SendCommandToKeymoxsvc(const std::string& command, std::uint32_t TimeoutMs) override;
     std::optional<std::string> KeymoxsvcReadFromMapFile() override;
     bool KeymoxsvcWriteToMapFile(std::string_view text) override;
     bool ClearTXBuffer() override;

@@ -19,6 +19,9 @@ public:
     // Sends one command line (a line feed is added), converted to Windows-1251.
     // Dropped when there is no channel.
     virtual void SendCommandToKeymoxsvc(const std::string& command) = 0;
+    // The same, trying for at most TimeoutMs (a keying server that hangs may
+    // hold the channel): false when the line could not be placed in time.
+    virtual bool SendCommandToKeymoxsvc(const std::string& command, std::uint32_t TimeoutMs) = 0;
     // The zero-terminated Windows-1251 text now in the character buffer;
     // nothing when the buffer's mutex could not be taken in time (which is not
     // an empty buffer).

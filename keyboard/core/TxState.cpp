@@ -36,12 +36,12 @@ void TTxState::SetTxOn(bool Value) {
     }
     FTxOn = false;
     // The button follows TX, whichever way TX goes off; the steady carrier
-    // goes off before the stop below, whose confirmation covers it.
+    // goes off with the carrier thread's stop below, whose confirmation
+    // covers it.
     const bool EndsCarrier = FView.TuneDown() && !FCarrierEnding;
     if (EndsCarrier) {
         FCarrierEnding = true;
         FView.SetTuneDown(false);
-        FLink.SendCommandToKeymoxsvc(TKeymoxsvcLink::CWOffCommand(1));
     }
     // The CW line first: the thread ends once the keying server has confirmed
     // that its line is off, or, when it cannot, once the view has switched the
@@ -62,18 +62,59 @@ void TTxState::SetTxOn(bool Value) {
         FCarrierEnding = false;
 }
 
-void TTxState::UnsendFrom(const EditMoxModel& Window, int Position) {
-    FUnsendWindow = &Window;
-    FUnsendFrom = Position;
+void TTxState::UnsendFrom(EditMoxModel& Window, int Position, int Mark,
+                          std::vector<TTakenCommand> Taken) {
+    FUnsend.push_back({&Window, Position, Mark, std::move(Taken)});
 }
 
 void TTxState::ApplyUnsend() {
-    const EditMoxModel* Window = std::exchange(FUnsendWindow, nullptr);
-    if (Window == nullptr || Window != &FView.GetCurrentTxWindow() || FUnsendFrom >= TxPosition())
-        return;
-    MoveTxMark(std::max(FUnsendFrom, 0));
-    FUnsentAgain = true;
-    FUnsentToTell = true;
+    bool Any = false;
+    for (const TUnsend& What : std::exchange(FUnsend, {}))
+        Any = Unsend(What) || Any;
+    if (Any) {
+        FUnsentAgain = true;
+        FUnsentToTell = true;
+    }
+}
+
+bool TTxState::Unsend(const TUnsend& What) {
+    EditMoxModel& W = *What.Window;
+    const int From = std::max(What.Position, 0);
+    const int Mark = W.ReadOnlyPos();
+    QString Text = W.Text();
+    int Caret = W.TextPosition();
+    bool Restored = false;
+    // Only where the last fetch left the text: a window cleared since holds
+    // other text. The last taken first, each into the text as it was then;
+    // one taken before From took effect and stays out.
+    if (Mark == What.Mark)
+        for (auto It = What.Taken.rbegin(); It != What.Taken.rend(); ++It) {
+            const int At = It->Position;
+            const int Left = static_cast<int>(It->Left.size());
+            // A name sent as text that the operator has changed since stays as it is.
+            if (At < From || At > Text.size() || QStringView(Text).mid(At, Left) != It->Left)
+                continue;
+            Text.replace(At, Left, It->Written);
+            const int Grown = static_cast<int>(It->Written.size()) - Left;
+            if (Caret >= At + Left)
+                Caret += Grown;
+            else if (Caret >= At)
+                Caret = At + static_cast<int>(It->Written.size());
+            if (It->SetClear)
+                MacrosAfterRX.reset(marClearSentText);
+            Restored = true;
+        }
+    if (!Restored && From >= Mark)
+        return false;
+    const EditMoxModel::UpdateBracket Update(W);
+    if (Restored) {
+        W.SetText(Text);
+        MoveTxMark(W, std::min(From, Mark));
+        W.SetTextPosition(Caret);
+    } else {
+        MoveTxMark(W, From);
+    }
+    return true;
 }
 
 bool TTxState::TakeUnsentAgain() {
@@ -111,13 +152,12 @@ void TTxState::SetTxPosition(int Value) {
         W.ClearAll();
         return;
     }
-    MoveTxMark(Value);
+    MoveTxMark(W, Value);
     if (FView.ClearNothingTransmit() && W.ReadOnlyPos() == static_cast<int>(W.Text().size()))
         W.ClearAll();
 }
 
-void TTxState::MoveTxMark(int Value) {
-    EditMoxModel& W = FView.GetCurrentTxWindow();
+void TTxState::MoveTxMark(EditMoxModel& W, int Value) {
     const int mark = W.ReadOnlyPos();
     const int length = static_cast<int>(W.Text().size());
     Value = std::clamp(Value, 0, length);
@@ -169,7 +209,7 @@ void TTxState::DoAfterRX() {
 void TTxState::TxWindowClick(int CaretPosition) {
     // The start included: everything is sent again. A click never clears.
     if (FPause)
-        MoveTxMark(CaretPosition);
+        MoveTxMark(FView.GetCurrentTxWindow(), CaretPosition);
 }
 
 void TTxState::ButtonTuneClick() {
@@ -179,9 +219,10 @@ void TTxState::ButtonTuneClick() {
         return;
     }
     // A steady carrier in the middle of a text would key neither: the
-    // operator ends the transmission first. Without a keying server nothing
-    // would key the carrier: refused, as TX is.
-    if (FTxOn || FGetCharThread || FLink.KeymoxsvcGone())
+    // operator ends the transmission first. Without a keying server, or with
+    // the keying port out of its hands, nothing would key the carrier:
+    // refused, as TX is.
+    if (FTxOn || FGetCharThread || FLink.KeymoxsvcGone() || FView.KeyingPortAway())
         return;
     FView.SetTuneDown(true);
     // A pause stays as it was: the text it left waits, unsent, for TX.

@@ -15,6 +15,7 @@
 #include <bitset>
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 class EditMoxModel;
 class TGetCharThread;
@@ -23,6 +24,17 @@ enum class TSendKind;
 // Actions due after switching to RX; member 0: clear the sent text.
 using TMacrosAfterRX = std::bitset<8>;
 inline constexpr std::size_t marClearSentText = 0;
+
+// An in-text command that the fetch took out of a send window: at Position
+// (0-based), Written, as the operator wrote it ("[RX]", "[SETSPEED:120]",
+// "[MYCALL]"), gave way to Left (a name sent as text, or nothing).
+struct TTakenCommand {
+    int Position;
+    QString Written;
+    QString Left;
+    // It asked for the sent text to be cleared after RX, which was not due before.
+    bool SetClear;
+};
 
 class TTxState {
 public:
@@ -82,18 +94,27 @@ public:
     // and the CW line keyed on: one steady carrier, the send window's text
     // left unsent (a pause kept). Pressed again, the line off and TX off, as
     // on every way out. Refused while TX is on for sending (the operator ends
-    // that first) and without a keying server.
+    // that first), without a keying server, and while the keying port is not
+    // in its hands (as TX is: PTT must not rise with nobody to key).
     void ButtonTuneClick();
     // Replaces the current window's text by S and keeps the sent mark.
     void SetTxWindowTextOverride(const QString& S);
 
     // The keying server did not confirm the end of keying: the text of
-    // Window from Position on was not keyed whole. Once PTT is off, the sent
-    // mark goes back there (never forward, and only while Window is the
-    // current send window), so that TX sends it again.
-    void UnsendFrom(const EditMoxModel& Window, int Position);
-    // Letters went back to unsent since this was last asked: true once, for
-    // telling the operator. Until TX goes on again no after-RX action runs.
+    // Window (the current send window, or the main one when the type window
+    // opened meanwhile) from Position on was not keyed whole. Once PTT is
+    // off, the sent mark goes back there (never forward), and the commands
+    // the fetch took out of the text from there on (Taken, in the order
+    // taken) go back in their places, byte for byte, so that TX sends it
+    // again as the operator wrote it, an [RX] ending it. Mark is where the
+    // last fetch left Window's sent mark: when it stands elsewhere now (the
+    // window was cleared), the commands have no place in it any more. The
+    // caret keeps its place in the text; what was typed after the end stays
+    // after the commands that come back.
+    void UnsendFrom(EditMoxModel& Window, int Position, int Mark, std::vector<TTakenCommand> Taken);
+    // Letters (or the commands after them) went back to unsent since this
+    // was last asked: true once, for telling the operator. Until TX goes on
+    // again no after-RX action runs.
     bool TakeUnsentAgain();
 
     // Actions due after switching to RX; the send thread adds to them.
@@ -109,12 +130,20 @@ private:
     // TX on, the pause left alone: PTT on, the TX delay, a send thread of
     // that kind when none runs, the TX button.
     void SwitchTxOn(TSendKind Kind);
-    // Moves the sent mark of the current send window to Value (kept within
-    // its text) and recolours the characters between the old and the new mark.
-    void MoveTxMark(int Value);
+    // Moves the sent mark of W to Value (kept within its text) and recolours
+    // the characters between the old and the new mark.
+    void MoveTxMark(EditMoxModel& W, int Value);
 
-    // Moves the sent mark back as UnsendFrom asked.
+    // Moves the sent marks back, and puts the commands back, as UnsendFrom asked.
     void ApplyUnsend();
+    struct TUnsend {
+        EditMoxModel* Window;
+        int Position;
+        int Mark;
+        std::vector<TTakenCommand> Taken;
+    };
+    // True when anything went back.
+    bool Unsend(const TUnsend& What);
 
     TTxView& FView;
     TSendLink& FLink;
@@ -123,9 +152,8 @@ private:
     bool FPause = false;
     // Tune's carrier is being ended: nothing was sent, nothing is done after RX.
     bool FCarrierEnding = false;
-    // Where UnsendFrom asked the sent mark to go back to.
-    const EditMoxModel* FUnsendWindow = nullptr;
-    int FUnsendFrom = 0;
+    // What UnsendFrom asked for, per window.
+    std::vector<TUnsend> FUnsend;
     // Letters went back to unsent in the transmission that ended last, and
     // the operator is still to be told.
     bool FUnsentAgain = false;

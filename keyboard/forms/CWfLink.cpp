@@ -125,9 +125,11 @@ void TCWForm::RestartKeymoxsvc() {
     const bool NotAnswering = Link.KeymoxsvcEndedNotAnswering();
     // Said once, in the box that tells of the end.
     const auto Unsent = [this] {
-        return Tx().TakeUnsentAgain() ? std::string(" The letters it had not keyed whole stand "
-                                                    "unsent in the window again: TX sends them.")
-                                      : std::string();
+        return Tx().TakeUnsentAgain()
+                   ? std::string(" The letters it may not have keyed whole stand unsent in the "
+                                 "window again, with the commands after them: TX sends them, so "
+                                 "the letter before the cut may go out twice.")
+                   : std::string();
     };
     if (!Link.RestartKeymoxsvc()) {
         const std::string Said = Link.KeymoxsvcLastWords();

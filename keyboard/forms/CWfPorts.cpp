@@ -67,6 +67,9 @@ public:
     void SendCommandToKeymoxsvc(const std::string& Command) override {
         F.SendCommandToKeymoxsvc(Command);
     }
+    bool SendCommandToKeymoxsvc(const std::string& Command, std::uint32_t TimeoutMs) override {
+        return F.Keymoxsvc().SendCommandToKeymoxsvc(Command, TimeoutMs);
+    }
     std::optional<std::string> KeymoxsvcReadFromMapFile() override {
         return F.KeymoxsvcReadFromMapFile();
     }

@@ -211,6 +211,48 @@ TEST(WriteString, NeverPassesTheMappingAndDropsTextWhole) {
     EXPECT_EQ(c.client->ReadString(), "tail\n");
 }
 
+// A write given a bound of its own (what is left of a caller's deadline)
+// gives up within it, whether the peer holds the channel's mutex or leaves no
+// room; with no time left it still tries once.
+TEST(WriteString, GivesUpWithinTheBoundItIsGiven) {
+    Channel c;
+    {
+        platform::NamedMutex mutex(c.name + ".MoxMutexWrite");
+        bool held = false;
+        std::mutex lock;
+        std::condition_variable changed;
+        bool release = false;
+        std::thread holder([&] {
+            platform::NamedMutex own(c.name + ".MoxMutexWrite");
+            const platform::NamedMutexLock hold(own, platform::INFINITE);
+            std::unique_lock guard(lock);
+            held = true;
+            changed.notify_all();
+            changed.wait(guard, [&] { return release; });
+        });
+        {
+            std::unique_lock guard(lock);
+            changed.wait(guard, [&] { return held; });
+        }
+        const std::uint64_t start = TickCount();
+        EXPECT_FALSE(c.server->WriteString("STOPCW1\n", 200));
+        const std::uint64_t took = TickCount() - start;
+        EXPECT_GE(took, 190u);
+        EXPECT_LT(took, 700u) << "not the channel's own 1000 ms";
+        {
+            const std::lock_guard guard(lock);
+            release = true;
+        }
+        changed.notify_all();
+        holder.join();
+    }
+    EXPECT_TRUE(c.server->WriteString(std::string(255, 'A'), 0)) << "tried once";
+    const std::uint64_t start = TickCount();
+    EXPECT_FALSE(c.server->WriteString("B", 100)) << "no room";
+    EXPECT_LT(TickCount() - start, 600u);
+    EXPECT_EQ(c.client->ReadString(), std::string(255, 'A'));
+}
+
 TEST(ReadEvent, TextWrittenWhileTheReaderCouldNotTakeTheMutexIsReadWithoutAnotherWrite) {
     Channel c;
     EventLog events;

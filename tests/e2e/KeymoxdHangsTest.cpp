@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "harness/KeymoxDesk.h"
+#include "tests/e2e/DeskArtifact.h"
 #include "tests/e2e/KeyedPattern.h"
 #include "tests/e2e/LineTimes.h"
 #include "tests/tools/StopKeymoxd.h"
@@ -52,8 +52,8 @@ constexpr double kWindowMs = 2000;
 constexpr double kPingBoundMs = 1500;
 
 const std::string kText = "PARIS";
-const std::map<char, std::string> kMorse = {{'P', ".--."}, {'A', ".-"},  {'R', ".-."},
-                                            {'I', ".."},   {'S', "..."}, {'E', "."}};
+const std::map<char, std::string> kMorse = {{'P', ".--."}, {'A', ".-"}, {'R', ".-."}, {'I', ".."},
+                                            {'S', "..."},  {'E', "."},  {'T', "-"}};
 // A's dash: the sixth element of the text.
 constexpr std::size_t kADash = 6;
 
@@ -476,6 +476,79 @@ INSTANTIATE_TEST_SUITE_P(Moments, KeymoxdHangsKeying,
                                     : info.param == After::Pause ? "Pause"
                                                                  : "Esc";
                          });
+
+namespace {
+
+class KeymoxdEndsInTheLastLetter : public KeymoxdHangs,
+                                   public ::testing::WithParamInterface<int> {};
+
+} // namespace
+
+// "EE T[RX]": Keymoxd killed (kill -9) or stopped inside T's dash, the [RX]
+// already taken from the text. Keymox switches the CW line off itself before
+// PTT, and a new Keymoxd takes the port. TX then keys T again, and the [RX]
+// that went back into the text with it ends the transmission: PTT drops by
+// itself.
+TEST_P(KeymoxdEndsInTheLastLetter, TxKeysItAgainAndTheRxAfterItEndsTheTransmission) {
+    ASSERT_NO_FATAL_FAILURE(StartIdle());
+    const pid_t first = Server(1);
+    window.TypeAndSend(desk, "EE T[RX]");
+    // T's dash: the third element.
+    const std::int64_t began = WaitForElement([&] { return CwBy(first); }, 3);
+    ASSERT_NE(began, 0) << "keying did not reach T's dash";
+    SleepUntil(began + 100'000'000);
+    ASSERT_EQ(::kill(first, GetParam()), 0);
+    const std::int64_t endedAt = Now();
+
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return Holds(2); }))
+        << "no new Keymoxd took the port";
+    EXPECT_TRUE(Ended(first)) << "the first Keymoxd lives on";
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return LevelChanges(Ptt()).size() == 2; }))
+        << "PTT stayed on";
+    const std::int64_t pttOff = LevelChanges(Ptt()).back().ns;
+    const std::vector<std::int64_t> offs = KeymoxCwOffs(endedAt);
+    ASSERT_FALSE(offs.empty()) << "Keymox did not switch the CW line off itself";
+    EXPECT_LT(offs.front(), pttOff) << "PTT off before the CW line";
+    // The box as the operator sees it: what became of the text.
+    std::vector<Window> boxes;
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] {
+        boxes = desk.WindowsTitled(run->pid, "Error!");
+        return !boxes.empty();
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(SaveArtifact(desk.Grab(boxes.front()),
+                             GetParam() == SIGSTOP
+                                 ? QStringLiteral("e2e_keymoxd_stopped_in_the_last_letter.png")
+                                 : QStringLiteral("e2e_keymoxd_killed_in_the_last_letter.png")));
+    ExpectOneBoxAndCloseIt();
+
+    window.Click(desk, KeymoxWindow::Button::TX);
+    const std::int64_t txAt = Now();
+    ASSERT_TRUE(WaitForCondition(15000, [&] { return LevelChanges(Ptt()).size() == 4; }))
+        << "PTT stayed on after T: the [RX] was lost";
+    const double secondMs = Ms(LevelChanges(Ptt()).back().ns - txAt);
+    ExpectKeyedPattern(CwBy(Server(2)), Pattern("T"), kDotMs);
+    const double endMs = EndKeymox();
+    EXPECT_LT(endMs, kEndMs + kSlackMs);
+    if (GetParam() == SIGSTOP) {
+        ExpectLinesOffInOrder(first);
+    } else {
+        // A death drops PTT at once, without the RX delay (checked above:
+        // after the CW line); the dead Keymoxd could switch nothing off.
+        std::vector<IoctlRecord> records = run->Records();
+        std::erase_if(records, [&](const IoctlRecord& r) { return r.pid == first; });
+        ExpectAllLinesOff(records);
+    }
+    std::printf("Keymoxd %s inside T's dash: Keymox switched the CW line off %.0f ms after, PTT "
+                "%.0f ms after that; TX keyed T again and PTT dropped by itself %.0f ms after "
+                "the click\n",
+                GetParam() == SIGSTOP ? "stopped" : "killed", Ms(offs.front() - endedAt),
+                Ms(pttOff - offs.front()), secondMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(KillAndStop, KeymoxdEndsInTheLastLetter,
+                         ::testing::Values(SIGKILL, SIGSTOP),
+                         [](const auto& info) { return info.param == SIGKILL ? "Kill" : "Stop"; });
 
 // Keymoxd idle, holding the port, stopped; Setup's OK takes the port back.
 TEST_F(KeymoxdHangs, TakeBackOnSetupOkEndsTheStoppedKeymoxdAndANewOneTakesThePort) {

@@ -1,6 +1,7 @@
 #pragma once
-// Holds the character buffer's mutex from a thread of its own, as a keying
-// server stopped in the middle of a buffer access does, until it is dropped.
+// Holds a named mutex from a thread of its own, as a keying server stopped
+// in the middle of an access does, until it is dropped: the character
+// buffer's (BufferHolder) or any other, the channel's among them.
 
 #include "Utils/CWBuffer.h"
 #include "platform/NamedMutex.h"
@@ -10,24 +11,30 @@
 #include <string>
 #include <thread>
 
-class BufferHolder {
+class MutexHolder {
 public:
-    // Returns once the mutex of the buffer of channel `id` is held.
-    explicit BufferHolder(const std::string& id)
-        : thread_([this, id] {
-              platform::NamedMutex mutex(CWBuffer::mutexName(id));
+    // Returns once the mutex of that name is held.
+    explicit MutexHolder(const std::string& name)
+        : thread_([this, name] {
+              platform::NamedMutex mutex(name);
               const platform::NamedMutexLock lock(mutex, platform::INFINITE);
               held_.count_down();
               release_.acquire();
           }) {
         held_.wait();
     }
-    ~BufferHolder() { release_.release(); }
-    BufferHolder(const BufferHolder&) = delete;
-    BufferHolder& operator=(const BufferHolder&) = delete;
+    ~MutexHolder() { release_.release(); }
+    MutexHolder(const MutexHolder&) = delete;
+    MutexHolder& operator=(const MutexHolder&) = delete;
 
 private:
     std::latch held_{1};
     std::binary_semaphore release_{0};
     std::jthread thread_;
+};
+
+// The mutex of the character buffer of channel `id`.
+class BufferHolder : public MutexHolder {
+public:
+    explicit BufferHolder(const std::string& id) : MutexHolder(CWBuffer::mutexName(id)) {}
 };

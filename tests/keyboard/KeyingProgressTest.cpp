@@ -4,6 +4,7 @@
 // hangs.
 
 #include "keyboard/core/KeyingProgress.h"
+#include "tests/controls/TestEditMox.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +22,29 @@ namespace {
 const TKeyingProgress::TTiming kTiming = TKeyingProgress::TimingAt(100, 3.25, 1.0, 3.0);
 const std::uint64_t kLastElement = kTiming.LastElementMs();
 
-// "PARIS" sent one letter a chunk from position 0: P and A taken, R written
-// (what the buffer shows while the server keys the last element of A).
-TKeyingProgress ParisWithATaken(std::uint64_t& now) {
-    TKeyingProgress progress(0);
+// "PARIS" sent from Window one letter a chunk from position 0: P and A
+// taken, R written (what the buffer shows while the server keys the last
+// element of A).
+TKeyingProgress ParisWithATaken(std::uint64_t& now, const EditMoxModel& Window) {
+    TKeyingProgress progress;
     for (int letter = 0; letter < 3; ++letter) {
         if (letter > 0)
             progress.Taken(now);
-        progress.Written(letter, letter + 1, 1, now, kTiming);
+        progress.Written(&Window, letter, letter + 1, 1, now, kTiming);
         now += 5;
     }
     return progress;
+}
+
+// Where the window's text stops being keyed whole; 3 ("PARIS" sent up to R)
+// when all written is.
+int KeyedWhole(const TKeyingProgress& progress, const EditMoxModel& Window) {
+    const std::vector<TKeyingProgress::TNotWhole> notWhole = progress.NotKeyedWhole();
+    EXPECT_LE(notWhole.size(), 1u);
+    if (notWhole.empty())
+        return 3;
+    EXPECT_EQ(notWhole.front().Window, &Window);
+    return notWhole.front().From;
 }
 
 } // namespace
@@ -70,9 +83,10 @@ TEST(KeyingProgress, TheLetterTakenLastIsWholeOnlyOnceTheServerWentOnAfterIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::uint64_t now = 1000;
-        TKeyingProgress progress = ParisWithATaken(now);
+        const TestEditMox window;
+        TKeyingProgress progress = ParisWithATaken(now, window);
         const std::uint64_t taken = now - 5;
-        EXPECT_EQ(progress.KeyedWhole(), 1) << "P is whole: A was taken after it";
+        EXPECT_EQ(KeyedWhole(progress, window), 1) << "P is whole: A was taken after it";
         std::size_t asked = 0;
         const auto activity = [&] { return c.seen.at(std::min(asked++, c.seen.size() - 1)); };
         bool hangs = false;
@@ -81,7 +95,7 @@ TEST(KeyingProgress, TheLetterTakenLastIsWholeOnlyOnceTheServerWentOnAfterIt) {
             hangs = hangs || progress.Hangs(taken + c.lookAfterMs + look * TKeyingProgress::LookMs,
                                             activity);
         EXPECT_EQ(hangs, c.hangs);
-        EXPECT_EQ(progress.KeyedWhole(), c.whole);
+        EXPECT_EQ(KeyedWhole(progress, window), c.whole);
         EXPECT_EQ(asked, c.seen.size()) << "looked at only when it matters";
     }
 }
@@ -106,7 +120,8 @@ TEST(KeyingProgress, AServerThatShowsNoProgressHangsWithinItsBound) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::uint64_t now = 1000;
-        TKeyingProgress progress = ParisWithATaken(now);
+        const TestEditMox window;
+        TKeyingProgress progress = ParisWithATaken(now, window);
         const std::uint64_t sign = now - 5;
         // A's last element is over while the server still ran.
         ASSERT_FALSE(progress.Hangs(sign + kLastElement, [] { return ProcessActivity::Running; }));
@@ -119,16 +134,34 @@ TEST(KeyingProgress, AServerThatShowsNoProgressHangsWithinItsBound) {
         EXPECT_LE(hungAt,
                   c.hangsAfterMs + TKeyingProgress::LookMs +
                       (c.activity == ProcessActivity::InKernel ? TKeyingProgress::HangMs : 0));
-        EXPECT_EQ(progress.KeyedWhole(), 2) << "R, in the buffer, was never keyed";
+        EXPECT_EQ(KeyedWhole(progress, window), 2) << "R, in the buffer, was never keyed";
     }
 
     // Nothing held, nothing awaited: an idle server never hangs.
-    TKeyingProgress idle(0);
+    TKeyingProgress idle;
     EXPECT_FALSE(idle.Hangs(100000, [] { return ProcessActivity::Stopped; }));
     // A confirmed end leaves nothing held, and all keyed whole.
     std::uint64_t now = 1000;
-    TKeyingProgress confirmed = ParisWithATaken(now);
+    const TestEditMox window;
+    TKeyingProgress confirmed = ParisWithATaken(now, window);
     confirmed.Confirmed();
-    EXPECT_EQ(confirmed.KeyedWhole(), 3);
+    EXPECT_EQ(confirmed.NotKeyedWhole(), std::vector<TKeyingProgress::TNotWhole>{});
     EXPECT_FALSE(confirmed.Hangs(now + 100000, [] { return ProcessActivity::Stopped; }));
+}
+
+// The type window opened in the middle of a transmission: the letter the main
+// window gave last and the first of the type window are each their own
+// window's to send again; once the type window's letter was taken, the main
+// window's is whole.
+TEST(KeyingProgress, EachWindowKeepsWhatItGave) {
+    const TestEditMox main;
+    const TestEditMox type;
+    std::uint64_t now = 1000;
+    TKeyingProgress progress = ParisWithATaken(now, main);
+    progress.Taken(now);
+    progress.Written(&type, 0, 1, 1, now + 5, kTiming);
+    EXPECT_EQ(progress.NotKeyedWhole(),
+              (std::vector<TKeyingProgress::TNotWhole>{{&main, 2}, {&type, 0}}));
+    progress.Taken(now + 10);
+    EXPECT_EQ(progress.NotKeyedWhole(), (std::vector<TKeyingProgress::TNotWhole>{{&type, 0}}));
 }

@@ -369,6 +369,165 @@ TEST_F(TxFixture, LettersNotKeyedWholeGoBackToUnsentWhenTheServerGoesUnconfirmed
     }
 }
 
+// The keying server dies in the last letter before an [RX] (the letter taken,
+// the end mark written): the [RX], which the fetch took out of the text, goes
+// back in its place with the letter, so that the next TX keys the letter
+// again and then ends the transmission by itself, PTT off. So do all the
+// commands taken from there on, byte for byte as written, and no other: one
+// taken before took effect and stays out. The caret keeps its place, text
+// typed meanwhile stays after the end, and an [RX:C] put back asks for
+// nothing after RX until it is keyed.
+TEST_F(TxFixture, CommandsTakenAfterTheLettersNotKeyedWholeGoBackWithThem) {
+    struct Case {
+        const char* name;
+        QString text;
+        // Typed at the end once the server has died (while Keymox finds it out).
+        QString typed;
+        std::size_t taken; // chunks the server takes before it dies
+        QString back;      // the window once the letters went back
+        int mark;
+        // What the next TX keys, to its end mark.
+        std::vector<std::string> again;
+        QString after; // the window after that TX
+    };
+    const Case cases[] = {
+        {"[RX] after the last letter",
+         u"EE T[RX]"_s,
+         {},
+         4,
+         u"EE T[RX]"_s,
+         3,
+         {"T", End},
+         u"EE T"_s},
+        {"a speed before, in the part keyed whole, stays out",
+         u"E[SETSPEED:120]E T[rx]"_s,
+         {},
+         4,
+         u"EE T[rx]"_s,
+         3,
+         {"T", End},
+         u"EE T"_s},
+        {"[RX:C], text typed meanwhile after it",
+         u"EE T[RX:C]"_s,
+         u" AGN"_s,
+         4,
+         u"EE T[RX:C] AGN"_s,
+         3,
+         {"T", End},
+         u""_s},
+        {"a name sent as text, then a keyword without effect and [RX]",
+         u"EE [MY][TX]K[RX]"_s,
+         {},
+         4,
+         u"EE [MY][TX]K[RX]"_s,
+         3,
+         {"M", "Y", "K", End},
+         u"EE MYK"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.Window.ClearAll();
+        SetText(c.text);
+        view.Window.SetTextPosition(static_cast<int>(c.text.size()));
+        tx.MacrosAfterRX.reset();
+        chunks.clear();
+        tx.SetTxOn(true);
+        ASSERT_TRUE(Key({}, c.taken));
+        // The fetch after the last letter taken has run (the end mark or the
+        // next letter written) before the server dies.
+        ASSERT_TRUE(WaitForCondition(5000, [&] {
+            return keyer.read(CWBuffer::ServerWaitMs).value_or(std::string()) != "";
+        }));
+        if (!c.typed.isEmpty())
+            view.Window.InsertStringPos(c.typed, static_cast<int>(view.Window.Text().size()),
+                                        false);
+        const int typedCaret = view.Window.TextPosition();
+        const int fromEnd = static_cast<int>(view.Window.Text().size()) - typedCaret;
+        link.Gone = true;
+        ASSERT_TRUE(WaitForCondition(10000, [&] { return !tx.TxOn() && !tx.GetCharThread(); }));
+        EXPECT_FALSE(port.On());
+        EXPECT_EQ(view.Window.Text(), c.back) << "as the operator wrote it";
+        EXPECT_EQ(tx.TxPosition(), c.mark);
+        EXPECT_EQ(static_cast<int>(view.Window.Text().size()) - view.Window.TextPosition(), fromEnd)
+            << "the caret where it was in the text";
+        EXPECT_TRUE(tx.MacrosAfterRX.none()) << "nothing due after RX yet";
+        EXPECT_TRUE(tx.TakeUnsentAgain());
+
+        link.Gone = false;
+        chunks.clear();
+        replied = false;
+        tx.SetTxOn(true);
+        ASSERT_TRUE(Key()) << "TX ends by itself";
+        EXPECT_TRUE(replied);
+        EXPECT_FALSE(port.On());
+        EXPECT_EQ(chunks, c.again);
+        EXPECT_EQ(view.Window.Text(), c.after);
+    }
+}
+
+// The type window opened (Ctrl+K) while Keymox finds out that the keying
+// server hangs: the letters the main window gave that were not keyed whole go
+// back to unsent there, with its [RX], and so do the type window's own; the
+// operator is told. Once the type window is closed, TX keys the main window's
+// letter again and ends by itself.
+TEST_F(TxFixture, LettersGoBackToTheWindowTheyCameFromWhenTheTypeWindowOpenedMeanwhile) {
+    struct Case {
+        const char* name;
+        QString text;
+        // Typed into the type window once it is open.
+        QString typed;
+        QString back;
+        int mark;
+        int typeMark;
+        std::vector<std::string> again;
+    };
+    const Case cases[] = {
+        {"the main window's end mark in the buffer",
+         u"EE T[RX]"_s,
+         {},
+         u"EE T[RX]"_s,
+         3,
+         0,
+         {"T", End}},
+        {"a letter of the type window in the buffer", u"EE T"_s, u"AB"_s, u"EE T"_s, 3, 0, {"T"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.Window.ClearAll();
+        SetText(c.text);
+        chunks.clear();
+        tx.SetTxOn(true);
+        ASSERT_TRUE(Key({}, 4));
+        // Stopped: the letter taken last is never found keyed whole.
+        link.Activity = platform::ProcessActivity::Stopped;
+        TestEditMox type;
+        view.TypeWindow = &type;
+        type.SetText(c.typed);
+        tx.SetTxPosition(0);
+        tx.SetTxOn(true);
+        ASSERT_TRUE(WaitForCondition(10000, [&] { return !tx.TxOn() && !tx.GetCharThread(); }));
+        EXPECT_FALSE(port.On());
+        EXPECT_EQ(type.Text(), c.typed);
+        EXPECT_EQ(type.ReadOnlyPos(), c.typeMark);
+        view.TypeWindow = nullptr;
+        EXPECT_EQ(view.Window.Text(), c.back);
+        EXPECT_EQ(tx.TxPosition(), c.mark);
+        EXPECT_TRUE(tx.TakeUnsentAgain()) << "the operator is told";
+
+        link.Activity = platform::ProcessActivity::Running;
+        chunks.clear();
+        tx.SetTxOn(true);
+        if (c.again.back() == End) {
+            ASSERT_TRUE(Key()) << "TX ends by itself";
+            EXPECT_FALSE(port.On());
+        } else {
+            ASSERT_TRUE(Key({}, c.again.size()));
+            tx.SetTxOn(false);
+        }
+        EXPECT_EQ(chunks, c.again);
+    }
+}
+
 // A server that hangs while it keys, with nobody pressing anything: once it
 // has been silent for the bound (stopped), or silent past the longest its
 // letters take (running, yet answering nothing), the transmission ends by

@@ -50,19 +50,33 @@ inline const std::string LineOffHere = "CW line off here";
 // answers "STOPCW1" with "(R" in the buffer, as the keying server does once
 // its line is off, unless told not to confirm; told to hang, it takes the
 // buffer for good on "STOPCW1" instead, as a server that stops in the middle
-// of a buffer access does.
+// of a buffer access does, or right after its "(R" has been read. A command
+// line goes through a named mutex as the channel's do: one held elsewhere
+// (ChannelMutex) keeps the line from going out.
 class FakeLink final : public TSendLink {
 public:
     explicit FakeLink(const std::string& id, std::function<bool()> ptt)
-        : Id(id), Buffer(id), Ptt(std::move(ptt)) {}
+        : Id(id), Buffer(id), Channel(ChannelMutex()), Ptt(std::move(ptt)) {}
 
     void SendCommandToKeymoxsvc(const std::string& command) override {
-        Note(command);
+        SendCommandToKeymoxsvc(command, 1000);
+    }
+    // Noted once tried, whether it went out or not.
+    bool SendCommandToKeymoxsvc(const std::string& command, std::uint32_t TimeoutMs) override {
+        {
+            const platform::NamedMutexLock lock(Channel, TimeoutMs);
+            Note(command);
+            if (!lock.owned())
+                return false;
+        }
         if (command == "STOPCW1" && HangsOnStop)
             Holder = std::make_unique<BufferHolder>(Id);
         else if (command == "STOPCW1" && ConfirmsStop)
             Buffer.writeReady(CWBuffer::ServerWaitMs);
+        return true;
     }
+    // The channel's mutex, for a MutexHolder.
+    std::string ChannelMutex() const { return Id + ".Channel"; }
     std::optional<std::string> KeymoxsvcReadFromMapFile() override {
         return KeymoxsvcReadFromMapFile(CWBuffer::KeyboardWaitMs);
     }
@@ -73,8 +87,11 @@ public:
             --SkipReadsWhileHeld;
             return std::nullopt;
         }
-        if (text == ReplyRead)
+        if (text == ReplyRead) {
             Note(ReplyRead);
+            if (HangsAfterReply && !Holder)
+                Holder = std::make_unique<BufferHolder>(Id);
+        }
         return text;
     }
     bool KeymoxsvcWriteToMapFile(std::string_view text) override {
@@ -128,13 +145,16 @@ public:
     std::atomic<int> SkipWrites{0};
     std::atomic<bool> ConfirmsStop{true};
     std::atomic<bool> HangsOnStop{false};
+    std::atomic<bool> HangsAfterReply{false};
     std::atomic<bool> Gone{false};
     // What the server's process is doing while it is not gone.
     std::atomic<platform::ProcessActivity> Activity{platform::ProcessActivity::Running};
-    // The buffer held since a stop, while HangsOnStop; the test lets it go.
+    // The buffer held since a stop, while HangsOnStop or HangsAfterReply;
+    // the test lets it go.
     std::unique_ptr<BufferHolder> Holder;
 
 private:
+    platform::NamedMutex Channel;
     std::function<bool()> Ptt;
     mutable std::mutex Lock;
     std::vector<Command> Events_;

@@ -189,8 +189,10 @@ struct TuneCase {
     bool pausedFirst;
     // Typed while tuning, then TX on again (what TX, or a macro's [TX], does).
     QString typed;
-    // No keying server is left (the restart limit reached).
+    // No keying server is left (the restart limit reached), or the keying
+    // port is not in its hands.
     bool gone;
+    bool portAway = false;
 };
 
 // Each chunk TX keys from the sent mark on: the letters of text before its
@@ -209,7 +211,7 @@ std::vector<std::string> LettersFrom(const QString& text, int mark) {
 // no start command, nothing in the character buffer, the sent mark where it
 // was (and a pause kept). Released: the carrier off, the stop confirmed, and
 // only then PTT off; TX then keys the text that waited. Without a keying
-// server Tune is refused, as TX is.
+// server, or with the keying port out of its hands, Tune is refused, as TX is.
 //
 // With "After switch to RX" checked: the carrier sent nothing, so nothing is
 // cleared after it, and a macro's [TX] while tuning ends no pause.
@@ -221,6 +223,7 @@ TEST_F(TxFixture, TuneKeysOnlyTheCarrierAndTheTextWaitsForTx) {
         {"a paused remainder, a macro's text and [TX] while tuning", u"MM MM"_s, true, u" TT[RX]"_s,
          false},
         {"no keying server", u"MMMM[RX]"_s, false, {}, true},
+        {"the keying port not with the keying server", u"MMMM[RX]"_s, false, {}, false, true},
     };
     view.ClearAfterRX = true;
     for (const TuneCase& c : cases) {
@@ -245,15 +248,17 @@ TEST_F(TxFixture, TuneKeysOnlyTheCarrierAndTheTextWaitsForTx) {
                                         events.end());
         };
         link.Gone = c.gone;
+        view.PortAway = c.portAway;
 
         tx.ButtonTuneClick();
-        if (c.gone) {
+        if (c.gone || c.portAway) {
             EXPECT_FALSE(view.Tune) << "the button stays up";
             EXPECT_FALSE(tx.TxOn());
             EXPECT_FALSE(port.On());
             EXPECT_EQ(tx.GetCharThread(), nullptr);
             EXPECT_EQ(Since(), std::vector<Command>{});
             link.Gone = false;
+            view.PortAway = false;
         } else {
             EXPECT_TRUE(view.Tune);
             EXPECT_TRUE(port.On());
@@ -344,27 +349,51 @@ TEST_F(TxFixture, EveryWayOutConfirmsTheStopBeforePttOff) {
 
 // A stop nobody confirms: the view switches the CW line off without the
 // keying server while PTT is still on, and only then does PTT go off. The stop
-// waits no longer than its bound, also while a server that hangs holds the
-// buffer, and not at all for a server that has gone.
+// waits no longer than its one bound from its start, also while a server that
+// hangs holds the buffer (from the stop on, or from right after its
+// confirmation), or the buffer and the channel, so that the stop command
+// cannot go out; and not at all for a server that has gone.
 TEST_F(TxFixture, AStopNobodyConfirmsHasTheLineSwitchedOffBeforePtt) {
     struct Case {
         const char* name;
+        bool confirms;
         bool gone;
         bool hangs;
+        bool hangsAfterReply;
+        bool holdsChannel;
     };
-    for (const Case& c : {Case{"the server does not answer", false, false},
-                          Case{"the server hangs holding the buffer", false, true},
-                          Case{"the server has gone", true, false}}) {
+    for (const Case& c :
+         {Case{"the server does not answer", false, false, false, false, false},
+          Case{"the server hangs holding the buffer", false, false, true, false, false},
+          Case{"the server hangs holding the buffer right after its reply", true, false, false,
+               true, false},
+          Case{"the server hangs holding the buffer and the channel", true, false, false, false,
+               true},
+          Case{"the server has gone", false, true, false, false, false}}) {
         SCOPED_TRACE(c.name);
-        link.ConfirmsStop = false;
+        link.ConfirmsStop = c.confirms;
         link.HangsOnStop = c.hangs;
+        link.HangsAfterReply = c.hangsAfterReply;
+        const auto Starts = [&] {
+            const std::vector<std::string> lines = link.Lines();
+            return std::count(lines.begin(), lines.end(), StartLine);
+        };
+        const auto startsBefore = Starts();
         tx.SetTxOn(true);
-        ASSERT_TRUE(WaitForCondition(10000, [&] { return KeyingStarted(); }));
+        ASSERT_TRUE(WaitForCondition(10000, [&] { return Starts() > startsBefore; }));
         link.Gone = c.gone;
+        std::unique_ptr<MutexHolder> channel;
+        std::unique_ptr<BufferHolder> buffer;
+        if (c.holdsChannel) {
+            channel = std::make_unique<MutexHolder>(link.ChannelMutex());
+            buffer = std::make_unique<BufferHolder>(id);
+        }
         const std::size_t before = link.Events().size();
         const std::uint64_t start = platform::TickCount();
         tx.SetTxOn(false);
         const std::uint64_t took = platform::TickCount() - start;
+        channel.reset();
+        buffer.reset();
         link.Holder.reset();
         EXPECT_FALSE(port.On());
         EXPECT_EQ(tx.GetCharThread(), nullptr);
@@ -381,10 +410,12 @@ TEST_F(TxFixture, AStopNobodyConfirmsHasTheLineSwitchedOffBeforePtt) {
             EXPECT_LT(took, TGetCharThread::StopConfirmMs) << "nobody to wait for";
         } else {
             EXPECT_GE(took + 50, TGetCharThread::StopConfirmMs);
-            // Unbounded, the held buffer alone would be waited on for 10 s per access.
-            EXPECT_LT(took, TGetCharThread::StopConfirmMs + 3000);
+            // Unbounded, the held buffer alone would be waited on for 10 s
+            // per access, and the channel for 1 s past the bound.
+            EXPECT_LT(took, TGetCharThread::StopConfirmMs + 900);
         }
     }
+    link.HangsAfterReply = false;
     // Without a keying server TX does not go on: nothing would be keyed.
     tx.SetTxOn(true);
     EXPECT_FALSE(tx.TxOn());
