@@ -57,27 +57,53 @@ std::string shownName(const std::string& name) {
     return error ? name : absolute.string();
 }
 
-// Keeps the bytes of a settings file that cannot be read in a new file beside
-// it and says so; false when no copy could be made (said as well).
-bool keepUnreadable(const std::string& name, const TBytes& bytes) {
+// Keeps the bytes of a settings file with lines that cannot be read in a new
+// file beside it and says so, and what is in use: the settings read from its
+// other lines, or the defaults when none could be read. False when no copy
+// could be made (said as well).
+bool keepUnreadable(const std::string& name, const TBytes& bytes, bool settingsRead) {
     static const std::string kSuffix = ".unreadable";
     const std::string what = "The settings file " + shownName(name) +
-                             " cannot be read: no line of it is a settings line, or it holds "
-                             "bytes that are no text.\r\n";
+                             " has lines that cannot be read: bytes that are no text, or lines "
+                             "that are no section, setting or comment.\r\n";
+    const std::string inUse = settingsRead ? "The settings that could be read from it are in use"
+                                           : "No setting could be read from it: the settings "
+                                             "start from their defaults";
     int error = 0;
     const std::string kept = KeepCopyBeside(name, bytes, kSuffix, error);
     if (!kept.empty()) {
-        platform::MessageBox(what + "It is kept unchanged as " + shownName(kept) +
-                                 ".\r\nThe settings start from their defaults.",
+        platform::MessageBox(what + "It is kept unchanged as " + shownName(kept) + ".\r\n" + inUse +
+                                 ".",
                              "Warning!", platform::MB_OK | platform::MB_ICONWARNING);
         return true;
     }
     platform::MessageBox(what + "It could not be kept aside as " + shownName(name + kSuffix) +
-                             ": " + std::strerror(error) +
-                             ".\r\nThe settings start from their defaults and are not saved "
-                             "over that file, which stays as it is.",
+                             ": " + std::strerror(error) + ".\r\n" + inUse +
+                             ", but they are not saved over that file, which stays as it is.",
                          "Error!", kErrorFlags);
     return false;
+}
+
+// Says that a settings file that is a link not followed was not read.
+void sayForeignLink(const std::string& name) {
+    platform::MessageBox("The settings file " + shownName(name) +
+                             " is a symbolic link that does not lead, through your own links "
+                             "only, to a file of yours: another user's link, or a way through "
+                             "another user's link, to another user's file, round in a loop or "
+                             "to nothing.\r\nIt was not read: the settings start from their "
+                             "defaults, and saving them replaces the link with a file of its "
+                             "own. What the link points to is left alone.",
+                         "Warning!", platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+// A line of nothing but blanks and tabs, or none.
+bool isBlank(const QString& line) {
+    return std::all_of(line.begin(), line.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
+}
+
+// "[" first and "]" last: the line names a section.
+bool isSectionHeader(const QString& line) {
+    return line.size() >= 2 && line.startsWith(u'[') && line.endsWith(u']');
 }
 
 } // namespace
@@ -235,63 +261,60 @@ void TMoxIniFile::LoadNewIniFile(const QString& FileName, bool SaveCurrIniFile) 
     FFileName = FileName;
     FLeftAsItIs.removeAll(FileName);
     const std::string name = FileName.toStdString();
-    if (name.empty() || GetFileSize64(name) <= 0)
-        return;
+    TBytes bytes;
     int error = 0;
-    const TBytes bytes = ReadFileToBytes(name, error);
-    if (error != 0) {
+    switch (ReadOwnFileToBytes(name, bytes, error)) {
+    case TOwnRead::Read:
+        break;
+    case TOwnRead::Failed:
         // Shown by the reader. A file that cannot be read cannot be kept
         // aside either: a save must not take its place.
         FLeftAsItIs.append(FileName);
         return;
-    }
-    // A file of which nothing can be read is unreadable: it holds a zero byte
-    // that is no part of UTF-16 text (a binary file, UTF-16 whose form the
-    // reader does not recognise, blocks zeroed in a crash), or lines with more
-    // than blanks of which none is a comment, a section header or an entry.
-    // Its bytes are kept beside it, and the store starts empty; when no copy
-    // can be made, a save leaves the file as it is.
-    const QString text = QString::fromStdString(DecodeText(bytes, TEncoding::None));
-    if (!text.contains(QChar(0)) && ParseIniLines(text)) {
-        SortEntries();
+    case TOwnRead::ForeignLink:
+        sayForeignLink(name);
         return;
     }
-    Clear();
-    if (!keepUnreadable(name, bytes))
+    if (bytes.empty())
+        return;
+    // Every line that can be read is used. When some cannot, the file's bytes
+    // are kept beside it before a save replaces them; when no copy can be
+    // made, a save leaves the file as it is.
+    const bool whole = ParseIniLines(DecodeTextLines(bytes, TEncoding::None));
+    SortEntries();
+    if (!whole && !keepUnreadable(name, bytes, Count() > 0))
         FLeftAsItIs.append(FileName);
 }
 
-bool TMoxIniFile::ParseIniLines(const QString& Text) {
-    bool read = false;
-    bool blank = true;
+bool TMoxIniFile::ParseIniLines(const std::vector<TTextLine>& Lines) {
+    bool whole = true;
     QString section;
-    qsizetype start = 0;
-    while (start < Text.size()) {
-        qsizetype end = start;
-        while (end < Text.size() && Text[end] != u'\r' && Text[end] != u'\n')
-            ++end;
-        const QString line = Text.mid(start, end - start);
-        start =
-            end + (end + 1 < Text.size() && Text[end] == u'\r' && Text[end + 1] == u'\n' ? 2 : 1);
-        if (line.isEmpty())
-            continue;
-        blank = blank && line.trimmed().isEmpty();
-        if (line.startsWith(u';')) {
-            read = true;
+    // False under a section header that is no text: its entries would go to
+    // a section that cannot be named, and are not used.
+    bool sectionRead = true;
+    for (const TTextLine& textLine : Lines) {
+        const QString line = QString::fromStdString(textLine.Text);
+        if (!textLine.IsText) {
+            whole = false;
+            if (isSectionHeader(line))
+                sectionRead = false;
             continue;
         }
-        if (line.startsWith(u'[') && line.endsWith(u']') && line.size() >= 2) {
+        if (isBlank(line) || line.startsWith(u';'))
+            continue;
+        if (isSectionHeader(line)) {
             section = line.mid(1, line.size() - 2);
-            read = true;
+            sectionRead = true;
             continue;
         }
         const qsizetype equals = line.indexOf(u'=');
-        if (equals >= 0) {
-            FNameValueRec.emplace_back(keyOf(section, line.left(equals)), line.mid(equals + 1));
-            read = true;
+        if (equals < 0 || !sectionRead) {
+            whole = false;
+            continue;
         }
+        FNameValueRec.emplace_back(keyOf(section, line.left(equals)), line.mid(equals + 1));
     }
-    return read || blank;
+    return whole;
 }
 
 void TMoxIniFile::ReloadIniFile() {
@@ -324,8 +347,8 @@ void TMoxIniFile::Clear() {
 void TMoxIniFile::SaveToFile(const QString& FileName) const {
     if (FLeftAsItIs.contains(FileName)) {
         platform::MessageBox("The settings were not saved: " + shownName(FileName.toStdString()) +
-                                 " could not be read when it was loaded, nor kept aside, and "
-                                 "stays as it is.",
+                                 " could not be read whole when it was loaded, nor kept aside, "
+                                 "and stays as it is.",
                              "Error!", kErrorFlags);
         return;
     }

@@ -23,6 +23,7 @@ class QComboBox;
 class QListWidget;
 class QPlainTextEdit;
 class QWidget;
+struct TTextLine;
 
 // One entry: the key (section, "/", ident) and the value text.
 class TNameValueRec {
@@ -81,11 +82,14 @@ public:
     void CopySection(const TMoxIniFile& FromIni, const QString& SecFromName,
                      const QString& SecToName, bool ClearIniSectionBeforeCopy);
 
-    // A file that exists but of which nothing can be read gives an empty
-    // store: its bytes are kept beside it as FileName + ".unreadable" (or
-    // ".unreadable.2" and so on, never replacing a copy) and a message names
-    // the copy. A file that can be neither read nor kept aside is said to stay
-    // as it is: no save of this store replaces it.
+    // Every line of the file that can be read is used. A file with lines that
+    // cannot be read (bytes that are no text, lines that are no section
+    // header, entry, comment or blank line) is kept beside it as FileName +
+    // ".unreadable" (or ".unreadable.2" and so on, never replacing a copy),
+    // and a message names the copy. A file that cannot be kept aside, or not
+    // read at all, is said to stay as it is: no save of this store replaces
+    // it. A FileName that is a symbolic link a save does not follow
+    // (WriteToFile: another user's link on the way) is not read, and said.
     void LoadNewIniFile(const QString& FileName, bool SaveCurrIniFile);
     void ReloadIniFile();
     // Writes the store to its file; a failure is shown and the old file stays.
@@ -203,9 +207,10 @@ public:
 
 private:
     void SaveToFile(const QString& FileName) const;
-    // Appends the entries of the text; false when it has lines with more than
-    // blanks and none of them is a comment, a section header or an entry.
-    bool ParseIniLines(const QString& Text);
+    // Appends the entries of the lines; false when a line is no text, or no
+    // comment, section header, entry or blank line, or an entry under a
+    // section header that is no text (not appended).
+    bool ParseIniLines(const std::vector<TTextLine>& Lines);
     void SortEntries();
     // An integer value read with TryText; Default for a missing or bad value, and a
     // bad one is shown when OutExceptInfo is set.
@@ -223,8 +228,8 @@ private:
     QString FFileName;
     QString FListItemName;
     mutable std::mutex FLock;
-    // Files found unreadable at a load that could not be kept aside: a save
-    // to one of them is refused and said.
+    // Files not read whole at a load that could not be kept aside: a save to
+    // one of them is refused and said.
     QStringList FLeftAsItIs;
 
     // The component of the path that SaveCompProp or RestoreCompProp is

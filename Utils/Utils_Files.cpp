@@ -35,31 +35,6 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 
-// UTF-16 bytes to UTF-8; a lone surrogate becomes U+FFFD, an odd last byte is dropped.
-std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
-    std::string out;
-    out.reserve(bytes.size());
-    const auto unit = [&](std::size_t i) -> char16_t {
-        const auto a = static_cast<unsigned char>(bytes[i]);
-        const auto b = static_cast<unsigned char>(bytes[i + 1]);
-        return static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
-    };
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const char16_t u = unit(i);
-        if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
-            const char16_t low = unit(i + 2);
-            if (low >= 0xDC00 && low < 0xE000) {
-                platform::appendUtf8(out,
-                                     0x10000 + ((char32_t(u) - 0xD800) << 10) + (low - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        platform::appendUtf8(out, (u >= 0xD800 && u < 0xE000) ? char32_t(0xFFFD) : char32_t(u));
-    }
-    return out;
-}
-
 // Decodes one well-formed UTF-8 sequence at text[i]; malformed bytes give U+FFFD.
 char32_t nextCodePoint(std::string_view text, std::size_t& i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -116,73 +91,152 @@ std::string_view preambleOf(TEncoding encoding) {
     return {};
 }
 
-// Text without a byte-order mark, line by line: a line that is valid UTF-8 is
-// UTF-8, any other line Windows-1251 (a file of the older system). Deciding per
-// line keeps one stray byte from turning a whole UTF-8 file into Windows-1251.
-// Line breaks are ASCII in both, so cutting after CR and LF splits either right.
-std::string decodeUnmarked(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    while (!bytes.empty()) {
-        const std::size_t lineBreak = bytes.find_first_of("\r\n");
-        const std::size_t length =
-            lineBreak == std::string_view::npos ? bytes.size() : lineBreak + 1;
-        const std::string_view line = bytes.substr(0, length);
-        if (platform::isValidUtf8(line))
-            out += line;
-        else
-            out += platform::cp1251ToUtf8(line);
-        bytes.remove_prefix(length);
-    }
-    return out;
-}
-
-// UTF-16 without a byte-order mark, when the bytes plainly are UTF-16: they
-// hold zero bytes, all of them at odd offsets (little-endian) or all at even
-// offsets (big-endian), as the high bytes of the ASCII characters that every
-// settings line has ("[", "]", "=", the line breaks); other characters may
-// have any high byte. The length is even, or odd by one CR or LF that an
-// 8-bit tool added at the end (dropped). Text in UTF-8 or Windows-1251 holds
-// no zero byte at all; bytes with zeros at both kinds of offset are no UTF-16
-// text either and stay as they are (their zero bytes tell the reader so).
-// None when the bytes are not plainly UTF-16.
+// UTF-16 without a byte-order mark, when the bytes plainly are UTF-16 of
+// settings or language lines, little-endian or big-endian:
+// - their length is even, or odd by one CR or LF that an 8-bit tool added at
+//   the end (dropped);
+// - they hold zero bytes in high-byte places, the high bytes of the ASCII
+//   characters that every such line has ("[", "]", "=", ";"), and none in a
+//   low-byte place but in a character that is zero as a whole (U+0000, as in
+//   blocks zeroed in a crash);
+// - they hold a line break, and every CR or LF byte is in a low-byte place
+//   with a high byte below 0x20: a line break of UTF-16 (high byte 0) or a
+//   letter such as Cyrillic Њ (U+040A).
+// In UTF-8 or Windows-1251 text a line break is one byte, in either kind of
+// place (the two of a CR LF pair are in both), and the byte after it begins
+// the next line, a printable character: one stray zero byte there does not
+// make it UTF-16. Nor do zero bytes beside other bytes in both kinds of
+// place (a binary file, a byte lost). Characters whose high byte is CR or LF
+// (U+0A00 to U+0AFF, U+0D00 to U+0DFF), whose low byte is zero (U+0400 Ѐ) or
+// whose low byte is CR or LF after a high byte of 0x20 or more (U+200D) make
+// a file without a mark unknown as UTF-16. None when the bytes are not
+// plainly UTF-16.
 TEncoding unmarkedUtf16(std::string_view bytes) {
+    bool lineBreak = false;
     if (bytes.size() % 2 != 0) {
         if (bytes.back() != '\r' && bytes.back() != '\n')
             return TEncoding::None;
         bytes.remove_suffix(1);
+        lineBreak = true;
     }
-    bool zeroAtEven = false;
-    bool zeroAtOdd = false;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\0')
-            (i % 2 == 0 ? zeroAtEven : zeroAtOdd) = true;
+    const auto isBreak = [](unsigned char byte) { return byte == '\r' || byte == '\n'; };
+    // Index 0 little-endian (the low byte first), 1 big-endian.
+    bool fits[2] = {true, true};
+    bool zeroHigh[2] = {false, false};
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        lineBreak = lineBreak || isBreak(first) || isBreak(second);
+        for (const int big : {0, 1}) {
+            const unsigned char low = big != 0 ? second : first;
+            const unsigned char high = big != 0 ? first : second;
+            if ((low == 0 && high != 0) || isBreak(high) || (isBreak(low) && high >= 0x20))
+                fits[big] = false;
+            zeroHigh[big] = zeroHigh[big] || (high == 0 && low != 0);
+        }
     }
-    if (zeroAtEven == zeroAtOdd)
+    if (!lineBreak)
         return TEncoding::None;
-    return zeroAtOdd ? TEncoding::Unicode : TEncoding::BigEndianUnicode;
+    if (fits[0] && zeroHigh[0])
+        return TEncoding::Unicode;
+    if (fits[1] && zeroHigh[1])
+        return TEncoding::BigEndianUnicode;
+    return TEncoding::None;
 }
 
-std::string decode(std::string_view bytes, TEncoding encoding) {
-    switch (encoding) {
-    case TEncoding::ANSI:
-        return platform::cp1251ToUtf8(bytes);
-    case TEncoding::Unicode:
-        return utf16ToUtf8(bytes, false);
-    case TEncoding::BigEndianUnicode:
-        return utf16ToUtf8(bytes, true);
-    case TEncoding::UTF8:
-        break;
-    case TEncoding::None:
-        return decodeUnmarked(bytes);
+// No text: a control character other than TAB (a zero byte among them) or DEL.
+bool holdsControl(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+    });
+}
+
+// Windows-1251 to UTF-8; false when a byte is none of its characters (0x98,
+// dropped).
+bool fromCp1251(std::string_view bytes, std::string& text) {
+    text = platform::cp1251ToUtf8(bytes);
+    return bytes.find('\x98') == std::string_view::npos;
+}
+
+// One line of 8-bit text without its line break, decoded into line.Text;
+// false when its bytes are no text in the encoding. Without one (no mark), a
+// line that is valid UTF-8 is UTF-8 and any other line Windows-1251 (a file
+// of the older system): deciding per line keeps one stray byte from turning
+// a whole UTF-8 file into Windows-1251. Marked UTF-8 has its malformed
+// sequences as U+FFFD.
+bool decode8Bit(std::string_view bytes, TEncoding encoding, std::string& text) {
+    if (encoding == TEncoding::ANSI ||
+        (encoding == TEncoding::None && !platform::isValidUtf8(bytes)))
+        return fromCp1251(bytes, text);
+    if (platform::isValidUtf8(bytes)) {
+        text = bytes;
+        return true;
     }
-    // Malformed sequences become U+FFFD, so the text handed on is valid UTF-8.
-    if (platform::isValidUtf8(bytes))
-        return std::string(bytes);
-    std::string out;
+    text.clear();
     for (std::size_t i = 0; i < bytes.size();)
-        platform::appendUtf8(out, nextCodePoint(bytes, i));
-    return out;
+        platform::appendUtf8(text, nextCodePoint(bytes, i));
+    return false;
+}
+
+// 8-bit text cut into lines at CR LF, a lone CR and a lone LF, which are
+// single ASCII bytes in UTF-8 and Windows-1251 alike.
+void lines8Bit(std::string_view bytes, TEncoding encoding, std::vector<TTextLine>& lines) {
+    while (!bytes.empty()) {
+        const std::size_t cut = std::min(bytes.find_first_of("\r\n"), bytes.size());
+        const std::size_t breakLength = cut == bytes.size()              ? 0
+                                        : bytes.substr(cut, 2) == "\r\n" ? 2
+                                                                         : 1;
+        TTextLine& line = lines.emplace_back();
+        line.Break = std::string(bytes.substr(cut, breakLength));
+        line.IsText = decode8Bit(bytes.substr(0, cut), encoding, line.Text);
+        bytes.remove_prefix(cut + breakLength);
+    }
+}
+
+// UTF-16 cut into lines at the units CR LF, a lone CR and a lone LF. A lone
+// surrogate is no text (U+FFFD in the line). An odd last byte is dropped:
+// when it is a CR or LF (added by an 8-bit tool) it ends the last line, and
+// any other byte is a piece of no text of its own, an empty line.
+void lines16Bit(std::string_view bytes, bool bigEndian, std::vector<TTextLine>& lines) {
+    const std::size_t units = bytes.size() / 2;
+    const auto unit = [&](std::size_t k) -> char16_t {
+        const auto a = static_cast<unsigned char>(bytes[2 * k]);
+        const auto b = static_cast<unsigned char>(bytes[2 * k + 1]);
+        return static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+    };
+    TTextLine line;
+    for (std::size_t k = 0; k < units; ++k) {
+        const char16_t u = unit(k);
+        if (u == u'\r' || u == u'\n') {
+            line.Break = u == u'\r' && k + 1 < units && unit(k + 1) == u'\n'
+                             ? "\r\n"
+                             : std::string(1, char(u));
+            k += line.Break.size() - 1;
+            lines.push_back(std::move(line));
+            line = {};
+            continue;
+        }
+        if (u >= 0xD800 && u < 0xDC00 && k + 1 < units) {
+            const char16_t low = unit(k + 1);
+            if (low >= 0xDC00 && low < 0xE000) {
+                platform::appendUtf8(line.Text,
+                                     0x10000 + ((char32_t(u) - 0xD800) << 10) + (low - 0xDC00));
+                ++k;
+                continue;
+            }
+        }
+        if (u >= 0xD800 && u < 0xE000) {
+            platform::appendUtf8(line.Text, 0xFFFD);
+            line.IsText = false;
+            continue;
+        }
+        platform::appendUtf8(line.Text, u);
+    }
+    if (!line.Text.empty() || !line.IsText)
+        lines.push_back(std::move(line));
+    if (bytes.size() % 2 != 0 && bytes.back() != '\r' && bytes.back() != '\n')
+        lines.push_back({{}, {}, false});
 }
 
 std::string encode(const std::string& text, TEncoding encoding) {
@@ -374,19 +428,27 @@ std::optional<SaveTarget> followOwnLinks(int folder, const std::string& name) {
     return std::nullopt;
 }
 
-// The file that a save of fileName writes: fileName itself, in its folder as
-// named, or where this user's own links lead from there (followOwnLinks).
-// Another user's link, or one that leads nowhere, stays the name that the save
-// replaces. 0 or the errno.
-int saveTarget(const std::string& fileName, SaveTarget& target) {
+// The file that a save of fileName writes and a load reads: fileName itself,
+// in its folder as named, or where this user's own links lead from there
+// (followOwnLinks). Another user's link, or one that leads nowhere, stays the
+// name that a save replaces, and foreignLink is set: a load does not read it.
+// 0 or the errno.
+int fileTarget(const std::string& fileName, SaveTarget& target, bool& foreignLink) {
+    foreignLink = false;
     target.folder = openFolderOf(fileName);
     if (!target.folder)
         return errno;
     target.name = fileName.substr(folderOf(fileName).size());
     if (target.name.empty())
         return EISDIR;
-    if (std::optional<SaveTarget> followed = followOwnLinks(target.folder.get(), target.name))
+    if (std::optional<SaveTarget> followed = followOwnLinks(target.folder.get(), target.name)) {
         target = std::move(*followed);
+        return 0;
+    }
+    struct stat st {};
+    foreignLink =
+        fstatat(target.folder.get(), target.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode);
     return 0;
 }
 
@@ -430,7 +492,7 @@ int createTemporary(const SaveTarget& target, std::string& temp) {
     return -1;
 }
 
-// Replaces the file of fileName (saveTarget) with the bytes through a
+// Replaces the file of fileName (fileTarget) with the bytes through a
 // temporary file in that file's folder that is flushed to disk and renamed
 // over it; 0 or the errno. A failure removes the temporary file and leaves the
 // file untouched. A link that is not followed is replaced: whatever it points
@@ -439,7 +501,8 @@ int createTemporary(const SaveTarget& target, std::string& temp) {
 // existing regular file overwritten in place.
 int replaceFile(const std::string& fileName, std::string_view bytes) {
     SaveTarget target;
-    if (const int error = saveTarget(fileName, target); error != 0)
+    bool foreignLink = false;
+    if (const int error = fileTarget(fileName, target, foreignLink); error != 0)
         return error;
     const int folder = target.folder.get();
     const char* name = target.name.c_str();
@@ -484,6 +547,23 @@ int appendToFile(const std::string& fileName, std::string_view bytes) {
     return close(file.release()) == 0 ? 0 : errno;
 }
 
+// Reads to the end rather than trusting the size: the file may change
+// meanwhile. 0 or the errno.
+int readToEnd(int fd, TBytes& bytes) {
+    std::uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return 0;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+}
+
 } // namespace
 
 std::int64_t GetFileSize64(const std::string& FileName) {
@@ -508,26 +588,12 @@ TBytes ReadFileToBytes(const std::string& FileName, int& error) {
     if (FileName.empty() || stat(FileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return bytes;
     const platform::UniqueFd file(open(FileName.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file) {
-        error = errno;
+    error = file ? readToEnd(file.get(), bytes) : errno;
+    if (error != 0) {
         showErrno("Error read from file: ", FileName, error);
-        return bytes;
+        bytes.clear();
     }
-    // Read to the end rather than trusting the size: the file may change meanwhile.
-    std::uint8_t chunk[65536];
-    for (;;) {
-        const ssize_t n = read(file.get(), chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            showErrno("Error read from file: ", FileName, error);
-            return {};
-        }
-        if (n == 0)
-            return bytes;
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
+    return bytes;
 }
 
 TBytes ReadFileToBytes(const std::string& FileName) {
@@ -535,7 +601,36 @@ TBytes ReadFileToBytes(const std::string& FileName) {
     return ReadFileToBytes(FileName, error);
 }
 
-std::string DecodeText(const TBytes& Bytes, TEncoding Encoding) {
+TOwnRead ReadOwnFileToBytes(const std::string& FileName, TBytes& Bytes, int& error) {
+    Bytes.clear();
+    error = 0;
+    SaveTarget target;
+    bool foreignLink = false;
+    // A name whose folder cannot be opened has nothing to read, as a missing file.
+    if (FileName.empty() || fileTarget(FileName, target, foreignLink) != 0)
+        return TOwnRead::Read;
+    if (foreignLink)
+        return TOwnRead::ForeignLink;
+    // O_NOFOLLOW: what is read is the file the walk found, no link swapped in
+    // since; O_NONBLOCK: a FIFO does not hang the open (nor is it read).
+    const platform::UniqueFd file(openat(target.folder.get(), target.name.c_str(),
+                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!file && errno == ENOENT)
+        return TOwnRead::Read;
+    error = !file ? errno : fstat(file.get(), &st) != 0 ? errno : 0;
+    if (error == 0 && !S_ISREG(st.st_mode))
+        return TOwnRead::Read;
+    if (error == 0)
+        error = readToEnd(file.get(), Bytes);
+    if (error == 0)
+        return TOwnRead::Read;
+    showErrno("Error read from file: ", FileName, error);
+    Bytes.clear();
+    return TOwnRead::Failed;
+}
+
+std::vector<TTextLine> DecodeTextLines(const TBytes& Bytes, TEncoding Encoding) {
     std::string_view bytes(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
     if (Encoding == TEncoding::None) {
         for (const TEncoding marked :
@@ -551,7 +646,21 @@ std::string DecodeText(const TBytes& Bytes, TEncoding Encoding) {
     const std::string_view preamble = preambleOf(Encoding);
     if (!preamble.empty() && bytes.starts_with(preamble))
         bytes.remove_prefix(preamble.size());
-    return decode(bytes, Encoding);
+    std::vector<TTextLine> lines;
+    if (Encoding == TEncoding::Unicode || Encoding == TEncoding::BigEndianUnicode)
+        lines16Bit(bytes, Encoding == TEncoding::BigEndianUnicode, lines);
+    else
+        lines8Bit(bytes, Encoding, lines);
+    for (TTextLine& line : lines)
+        line.IsText = line.IsText && !holdsControl(line.Text);
+    return lines;
+}
+
+std::string DecodeText(const TBytes& Bytes, TEncoding Encoding) {
+    std::string text;
+    for (const TTextLine& line : DecodeTextLines(Bytes, Encoding))
+        text += line.Text + line.Break;
+    return text;
 }
 
 std::string ReadTextFile(const std::string& FileName, TEncoding Encoding) {

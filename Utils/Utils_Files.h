@@ -10,7 +10,7 @@
 using TBytes = std::vector<std::uint8_t>;
 
 // Text encodings of files. None: reading detects a byte-order mark, or
-// UTF-16 without one where the bytes plainly are UTF-16 (DecodeText), and
+// UTF-16 without one where the bytes plainly are UTF-16 (DecodeTextLines), and
 // otherwise decides line by line, UTF-8 for a line of valid UTF-8, else
 // Windows-1251; writing uses UTF-8. ANSI is Windows-1251; Unicode is UTF-16
 // little-endian.
@@ -28,13 +28,49 @@ int CreateFolder(const std::string& Path);
 TBytes ReadFileToBytes(const std::string& FileName, int& error);
 TBytes ReadFileToBytes(const std::string& FileName);
 
-// Bytes decoded to UTF-8. With an Encoding given, that encoding is used and
-// its own byte-order mark skipped; without one, a UTF-8 or UTF-16 byte-order
-// mark selects its encoding and is skipped. Without a mark, bytes that plainly
-// are UTF-16 are read as UTF-16: they hold zero bytes, all at odd offsets
-// (little-endian) or all at even ones (big-endian), and their length is even
-// (or odd by one closing CR or LF, dropped). Any other bytes are read line by
-// line as None says; their zero bytes stay in the text as U+0000.
+// What ReadOwnFileToBytes found at a name.
+enum class TOwnRead {
+    Read,        // the file read whole; nothing for a missing one or one that is no regular file
+    Failed,      // there, but it could not be read: shown, error is the errno
+    ForeignLink, // a symbolic link that a save does not follow: not read
+};
+
+// The whole file that a save of FileName replaces (WriteToFile): FileName
+// itself, or, when it is a symbolic link, the file it leads to through this
+// user's own links only, a regular file of this user. Any other link is not
+// read: anyone who may write a shared folder can plant one, and settings read
+// through it would be saved as this user's own. The links in FileName's own
+// folder part are followed as named. A failure is shown as ReadFileToBytes
+// shows it.
+TOwnRead ReadOwnFileToBytes(const std::string& FileName, TBytes& Bytes, int& error);
+
+// One line of a text file: its text in UTF-8, the line break that ended it
+// ("\r\n", "\r", "\n"; empty for a last line without one), and whether the
+// line is text. A line is no text when it holds a control character other
+// than TAB (a zero byte among them) or DEL, or bytes that are no characters
+// in the encoding it is read in: malformed sequences of UTF-8 read as UTF-8
+// (each U+FFFD in Text), the byte 0x98 of Windows-1251 (dropped from Text), a
+// lone surrogate of UTF-16 (U+FFFD). An odd last byte of UTF-16 that is no
+// CR or LF is an empty line of no text of its own.
+struct TTextLine {
+    std::string Text;
+    std::string Break;
+    bool IsText = true;
+};
+
+// Bytes decoded to UTF-8 lines, cut at CR LF, a lone CR and a lone LF. With
+// an Encoding given, that encoding is used and its own byte-order mark
+// skipped; without one, a UTF-8 or UTF-16 byte-order mark selects its
+// encoding and is skipped. Without a mark, bytes that plainly are UTF-16 are
+// read as UTF-16: they hold zero bytes in the high-byte places and none in
+// the low-byte places but in whole zero characters, and line breaks, each CR
+// or LF byte in a low-byte place beside a high byte below 0x20, and their
+// length is even (or odd by one closing CR or LF, dropped).
+// Any other bytes are read line by line as None says; their zero bytes stay
+// in the text as U+0000.
+std::vector<TTextLine> DecodeTextLines(const TBytes& Bytes, TEncoding Encoding = TEncoding::None);
+
+// The lines of DecodeTextLines joined with their line breaks.
 std::string DecodeText(const TBytes& Bytes, TEncoding Encoding = TEncoding::None);
 
 // The whole file decoded to UTF-8 (DecodeText).

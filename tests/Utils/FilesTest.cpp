@@ -74,6 +74,14 @@ TEST(Files, ReadsTextInItsEncoding) {
         // Zero bytes at both kinds of offset, or an odd length: no UTF-16.
         {bytes("K\0=\0\0v"), TEncoding::None, bytes("K\0=\0\0v")},
         {bytes("K\0=\0v"), TEncoding::None, bytes("K\0=\0v")},
+        {bytes("K\0=\0\x0A\x04\r\0\n\0"), TEncoding::None, "K=Њ\r\n"},         // U+040A holds 0x0A
+        {bytes("K\0=\0\0\0\0\0v\0\n\0"), TEncoding::None, bytes("K=\0\0v\n")}, // zero units
+        // 8-bit text with one stray zero byte, all zero bytes at one kind of
+        // offset: its line breaks are no UTF-16, nor is one line without any.
+        {bytes("[S]\r\nF4=AB\0CD\r\n"), TEncoding::None, bytes("[S]\r\nF4=AB\0CD\r\n")},
+        {bytes("[S]\nF4=AB\0CD\n"), TEncoding::None, bytes("[S]\nF4=AB\0CD\n")},
+        {bytes("[Sx]\nF4=A\0CD"), TEncoding::None, bytes("[Sx]\nF4=A\0CD")},
+        {bytes("ab=\0"), TEncoding::None, bytes("ab=\0")},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -84,6 +92,50 @@ TEST(Files, ReadsTextInItsEncoding) {
     EXPECT_EQ(ReadTextFile(dir / "missing"), "");
     EXPECT_TRUE(ReadFileToBytes(dir.path().string()).empty());
     EXPECT_TRUE(log.shown.empty());
+}
+
+// Which lines are text: those of control characters other than TAB, of
+// zero bytes, and of bytes that are no characters in their encoding are not.
+TEST(Files, TellsTheLinesThatAreNoText) {
+    struct Line {
+        std::string text;
+        bool isText;
+        bool operator==(const Line&) const = default;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<Line> lines;
+    } cases[] = {
+        {"breaks of every kind, a tab, a blank line",
+         "a\tb\r\n\r\nc\rd\ne",
+         {{"a\tb", true}, {"", true}, {"c", true}, {"d", true}, {"e", true}}},
+        {"a zero byte, a control character, DEL",
+         bytes("a\0b\nc\x1B\nd\x7F\nok\n"),
+         {{bytes("a\0b"), false}, {"c\x1B", false}, {"d\x7F", false}, {"ok", true}}},
+        {"Windows-1251 and its one unassigned byte",
+         "\xCF\xF0\n\xCF\xF0\x98\n",
+         {{"Пр", true}, {"Пр", false}}},
+        {"malformed UTF-8 in a marked file",
+         "\xEF\xBB\xBFok\n\xC3(\n",
+         {{"ok", true}, {"\xEF\xBF\xBD(", false}}},
+        {"a lone surrogate, an odd last byte in UTF-16",
+         bytes("\xFF\xFE"
+               "a\0\n\0\x00\xD8\n\0b\0x"),
+         {{"a", true}, {"\xEF\xBF\xBD", false}, {"b", true}, {"", false}}},
+        {"an odd last line break in UTF-16",
+         bytes("\xFF\xFE"
+               "a\0\n"),
+         {{"a", true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Line> lines;
+        for (const TTextLine& line :
+             DecodeTextLines(TBytes(c.bytes.begin(), c.bytes.end()), TEncoding::None))
+            lines.push_back({line.Text, line.IsText});
+        EXPECT_EQ(lines, c.lines);
+    }
 }
 
 TEST(Files, WritesReplaceOrAppend) {
@@ -483,7 +535,11 @@ TEST(Files, ASaveOnAFullFileSystemLeavesTheOldFileOrTheNewOne) {
     // The settings file of the report: 3,913 bytes of macros.
     std::string old;
     for (int n = 0; old.size() < 3913; ++n)
-        old += "F" + std::to_string(n % 12 + 1) + "_Macro_" + std::to_string(n) + "=CQ CQ TEST\r\n";
+        old.append("F")
+            .append(std::to_string(n % 12 + 1))
+            .append("_Macro_")
+            .append(std::to_string(n))
+            .append("=CQ CQ TEST\r\n");
     old.resize(3913);
     const std::string longer = old + "F12_Macro_Last=TU 73\r\n" + std::string(2000, 'k');
     const std::string shorter = old.substr(0, 3000);

@@ -3,7 +3,9 @@
 #include "tests/support/MessageLog.h"
 #include "tests/support/TempFolder.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -15,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const std::string kHyphens = ";" + std::string(59, '-');
+const std::string kHyphens = std::string(";").append(59, '-');
 
 const std::string kUtf8Mark = "\xEF\xBB\xBF";
 
@@ -115,32 +117,125 @@ TEST(MoxIniFile, ReadsByteOrderMarksAndOlderFilesAndWritesUtf8) {
     }
 }
 
-// Settings files that hold something of which nothing can be read. The store
-// starts empty, the file is kept byte for byte beside it under a name that
-// the message gives, and only then does a save write a new file. A later
-// start with another such file keeps it under a name of its own.
-TEST(MoxIniFile, AnUnreadableFileIsKeptAsideBeforeASaveReplacesIt) {
-    std::string binary;
-    std::uint32_t state = 12345;
-    for (int i = 0; i < 4096; ++i) {
-        state = state * 1103515245u + 12345u;
-        binary += static_cast<char>(state >> 24);
+// A settings file as the store saves it, with its ports, speed and macros.
+const std::string kSettings = kHyphens + "\r\n; Created at noon\r\n" + kHyphens +
+                              "\r\n\r\n[CW]\r\nCOMPort=ttyUSB0\r\nSignal=RTS\r\n"
+                              "\r\n[CWForm]\r\nSpeed=120\r\nCall=R1ABC\r\n"
+                              "\r\n[CWMacros]\r\nF1=CQ CQ de R1ABC\r\nF2=Привет 73\r\n"
+                              "\r\n[PTT]\r\nCOMPort=ttyUSB1\r\n";
+
+struct Entry {
+    const char* section;
+    const char* ident;
+    const char* value;
+};
+const std::vector<Entry> kSettingsEntries = {
+    {"CW", "COMPort", "ttyUSB0"},         {"CW", "Signal", "RTS"},
+    {"CWForm", "Speed", "120"},           {"CWForm", "Call", "R1ABC"},
+    {"CWMacros", "F1", "CQ CQ de R1ABC"}, {"CWMacros", "F2", "Привет 73"},
+    {"PTT", "COMPort", "ttyUSB1"},
+};
+
+// ASCII text in UTF-16 little-endian, without a mark.
+std::string asUtf16(std::string_view ascii) {
+    std::string out;
+    for (const char c : ascii) {
+        out += c;
+        out += '\0';
     }
+    return out;
+}
+
+// Bytes of a fixed pseudo-random sequence.
+std::string noise(std::size_t size, std::uint32_t seed) {
+    std::string out;
+    for (std::size_t i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        out += static_cast<char>(seed >> 24);
+    }
+    return out;
+}
+
+void expectEntries(const TMoxIniFile& ini, const std::vector<Entry>& entries) {
+    for (const Entry& e : entries)
+        EXPECT_EQ(ini.ReadString(QString::fromUtf8(e.section), QString::fromUtf8(e.ident), u"-"_s),
+                  QString::fromUtf8(e.value))
+            << e.section << "/" << e.ident;
+}
+
+// The entries of the store as "Section/Ident=Value" lines.
+QStringList entriesOf(const TMoxIniFile& ini) {
+    QStringList sections;
+    ini.GetSectionList(sections);
+    QStringList lines;
+    for (const QString& section : sections)
+        ini.ReadSection(section, lines);
+    return lines;
+}
+
+// The files of a folder and their bytes.
+std::map<std::string, std::string> folderContent(const TempFolder& dir) {
+    std::map<std::string, std::string> content;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        content[entry.path().filename().string()] = readBytes(entry.path().string());
+    return content;
+}
+
+// Settings files with lines that cannot be read. Every other line is read and
+// used, the file is kept byte for byte beside it under a name that the
+// message gives, and only then does a save write a new file, which holds what
+// was read. A later start with another such file keeps it under a name of
+// its own.
+TEST(MoxIniFile, LinesThatCannotBeReadAreKeptAsideAndTheOthersUsed) {
     std::string utf16 = bytes("[\0C\0W\0]\0\r\0\n\0S\0i\0g\0n\0a\0l\0=\0R\0T\0S\0\r\0\n\0");
     utf16.erase(7, 1); // one byte lost: the zero bytes stand at both kinds of offset
+    const std::vector<Entry> none;
+    const std::vector<Entry> signal = {{"CW", "Signal", "RTS"}};
     const struct {
         const char* what;
         std::string bytes;
+        std::vector<Entry> read; // exactly these entries
         bool unreadable;
     } cases[] = {
-        {"binary", binary, true},
-        {"UTF-16 without a mark, a byte lost", utf16, true},
-        {"zeroed blocks", std::string(8192, '\0'), true},
-        {"words, no settings line", "This is no settings file.\r\nJust words.\r\n", true},
-        {"settings lines and a zero byte", bytes("[CW]\r\nSignal=RTS\0\r\n"), true},
-        {"only the header lines", kHyphens + "\r\n; Created at noon\r\n" + kHyphens + "\r\n",
+        {"a zero byte in a macro", kSettings + bytes("[CWMacros]\r\nF4=AB\0CD\r\nF5=TU\r\n"),
+         [] {
+             auto read = kSettingsEntries;
+             read.push_back({"CWMacros", "F5", "TU"});
+             return read;
+         }(),
+         true},
+        {"a trailing section of zero bytes",
+         kSettings + "\r\n[Tail]\r\n" + std::string(4096, '\0') + "\r\nK=after\r\n",
+         [] {
+             auto read = kSettingsEntries;
+             read.push_back({"Tail", "K", "after"});
+             return read;
+         }(),
+         true},
+        {"a section header that is no text: its entries are not used",
+         bytes("[CW]\r\nSignal=RTS\r\n[P\0T]\r\nCOMPort=ttyS1\r\n"), signal, true},
+        {"a control character", "[CW]\r\nSignal=RTS\r\nF1=CQ\x1B\r\n", signal, true},
+        {"a line of no form", "[CW]\r\n[x]; comment\r\nSignal=RTS\r\nno equals sign\r\n", signal,
+         true},
+        {"a malformed sequence in marked UTF-8", "\xEF\xBB\xBF[CW]\r\nSignal=RTS\r\nF1=\xC3(\r\n",
+         signal, true},
+        {"a lone surrogate in UTF-16",
+         bytes("\xFF\xFE[\0C\0W\0]\0\n\0S\0i\0g\0n\0a\0l\0=\0R\0T\0S\0\n\0F\0=\0\x00\xD8\n\0"),
+         signal, true},
+        {"a byte that Windows-1251 lacks", "[CW]\r\nSignal=RTS\r\nF1=\xCF\xF0\x98\r\n", signal,
+         true},
+        {"UTF-16 without a mark, a block zeroed",
+         asUtf16("[CW]\r\nSignal=RTS\r\nF1=CQ") + std::string(16, '\0') + asUtf16("\r\nF2=73\r\n"),
+         {{"CW", "Signal", "RTS"}, {"CW", "F2", "73"}},
+         true},
+        {"binary", noise(4096, 12345), none, true},
+        {"UTF-16 without a mark, a byte lost", utf16, none, true},
+        {"zeroed blocks", std::string(8192, '\0'), none, true},
+        {"words, no settings line", "This is no settings file.\r\nJust words.\r\n", none, true},
+        {"only the header lines", kHyphens + "\r\n; Created at noon\r\n" + kHyphens + "\r\n", none,
          false},
-        {"only blanks", " \r\n\t\r\n", false},
+        {"blank lines: empty, blanks, tabs", "\r\n \r\n\t \r\n[CW]\r\n  \r\nSignal=RTS\r\n", signal,
+         false},
     };
     TempFolder dir;
     const std::string file = dir / "Keymox.ini";
@@ -149,12 +244,18 @@ TEST(MoxIniFile, AnUnreadableFileIsKeptAsideBeforeASaveReplacesIt) {
         SCOPED_TRACE(c.what);
         writeBytes(file, c.bytes);
         MessageLog log;
+        QStringList read;
         {
             TMoxIniFile ini(QString::fromUtf8(file));
-            EXPECT_EQ(ini.Count(), 0);
-            ini.WriteString(u"S"_s, u"K"_s, u"saved"_s);
+            EXPECT_EQ(ini.Count(), int(c.read.size()));
+            expectEntries(ini, c.read);
+            read = entriesOf(ini);
         } // saved on destruction
-        EXPECT_EQ(bodyOf(file), "\r\n[S]\r\nK=saved\r\n");
+        {
+            TMoxIniFile saved(QString::fromUtf8(file));
+            saved.SaveWhenExit = false;
+            EXPECT_EQ(entriesOf(saved), read) << "the save keeps what was read";
+        }
         if (!c.unreadable) {
             EXPECT_TRUE(log.shown.empty());
             continue;
@@ -165,17 +266,64 @@ TEST(MoxIniFile, AnUnreadableFileIsKeptAsideBeforeASaveReplacesIt) {
         kept.emplace_back(name, c.bytes);
         ASSERT_EQ(log.shown.size(), 1u);
         EXPECT_EQ(log.shown[0].caption, "Warning!");
-        EXPECT_NE(log.shown[0].text.find("The settings file " + file + " cannot be read"),
-                  std::string::npos)
-            << log.shown[0].text;
-        EXPECT_NE(log.shown[0].text.find("kept unchanged as " + name + "."), std::string::npos)
-            << log.shown[0].text;
+        EXPECT_EQ(log.shown[0].text,
+                  "The settings file " + file +
+                      " has lines that cannot be read: bytes that are no text, or lines that are "
+                      "no section, setting or comment.\r\nIt is kept unchanged as " +
+                      name + ".\r\n" +
+                      (c.read.empty() ? "No setting could be read from it: the settings start "
+                                        "from their defaults."
+                                      : "The settings that could be read from it are in use."));
         for (const auto& [copy, content] : kept)
             EXPECT_EQ(readBytes(copy), content) << copy;
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               1 + std::ptrdiff_t(kept.size()));
+}
+
+// Noise before the settings, and files of random bytes with and without "="
+// on their lines: whatever is read is saved on the close, and the original
+// bytes are still in the folder, as the file or as its copy.
+TEST(MoxIniFile, NoiseNeverCostsTheSettingsOrTheOriginalBytes) {
+    struct Case {
+        std::string what;
+        std::string bytes;
+        bool settings; // kSettings follows the noise
+    };
+    std::vector<Case> cases{
+        {"64 KB of noise before the settings", noise(65536, 7) + kSettings, true}};
+    for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+        std::string random = noise(300, seed);
+        std::replace(random.begin(), random.end(), '=', '-');
+        cases.push_back({"300 random bytes, no '=', seed " + std::to_string(seed), random, false});
+        for (std::size_t at = seed % 7; at < random.size(); at += 37)
+            random[at] = '=';
+        cases.push_back({"300 random bytes with '=', seed " + std::to_string(seed), random, false});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const std::string file = dir / "Keymox.ini";
+        writeBytes(file, c.bytes);
+        MessageLog log;
+        QStringList read;
+        {
+            TMoxIniFile ini(QString::fromUtf8(file));
+            if (c.settings)
+                expectEntries(ini, kSettingsEntries);
+            read = entriesOf(ini);
+        }
+        const auto content = folderContent(dir);
+        EXPECT_TRUE(std::any_of(content.begin(), content.end(), [&](const auto& kept) {
+            return kept.second == c.bytes;
+        })) << "the original bytes are kept";
+        TMoxIniFile saved(QString::fromUtf8(file));
+        saved.SaveWhenExit = false;
+        EXPECT_EQ(entriesOf(saved), read) << "the save keeps what was read";
+        ASSERT_EQ(log.shown.size(), 1u) << "said once, on the first load";
+        EXPECT_EQ(log.shown[0].caption, "Warning!");
+    }
 }
 
 // Runs a start and a close of a store on file in a child process as the
@@ -218,20 +366,22 @@ std::vector<ShownMessage> startAndCloseAs(uid_t writer, const std::string& file)
     return shown;
 }
 
-// A settings file that can be neither read nor kept aside stays as it is: the
-// start says so, and a save is refused and said, where it would otherwise
-// overwrite the file in place (a folder that may not be written) or replace
-// it (a file that may not be read).
+// A settings file that can be neither read whole nor kept aside stays as it
+// is: the start says so, and a save is refused and said, where it would
+// otherwise overwrite the file in place (a folder that may not be written) or
+// replace it (a file that may not be read).
 TEST(MoxIniFile, AnUnreadableFileThatCannotBeKeptAsideIsNeverReplaced) {
     // Root may read and write anything: there the writer is another user.
     const uid_t writer = geteuid() == 0 ? 65534 : geteuid();
-    const std::string binary = bytes("\x01\0\xFF[CW]\r\nSignal=RTS\0\x7F");
+    const std::string binary = bytes("\x01\0\xFF\r\n[CW]\r\nSignal=RTS\r\nF4=AB\0CD\x7F");
     const struct {
         const char* what;
         mode_t folderMode, fileMode;
         std::string firstMessage;
     } cases[] = {
-        {"a folder that may not be written", 0555, 0600, "It could not be kept aside as "},
+        {"a folder that may not be written", 0555, 0600,
+         "Keymox.ini.unreadable: Permission denied.\r\nThe settings that could be read from it "
+         "are in use, but they are not saved over that file, which stays as it is."},
         {"a file that may not be read", 0755, 0200, "Error read from file: "},
     };
     for (const auto& c : cases) {
@@ -255,8 +405,96 @@ TEST(MoxIniFile, AnUnreadableFileThatCannotBeKeptAsideIsNeverReplaced) {
         EXPECT_NE(shown[0].text.find(c.firstMessage), std::string::npos) << shown[0].text;
         EXPECT_EQ(shown[1].caption, "Error!");
         EXPECT_EQ(shown[1].text, "The settings were not saved: " + file +
-                                     " could not be read when it was loaded, nor kept aside, "
-                                     "and stays as it is.");
+                                     " could not be read whole when it was loaded, nor kept "
+                                     "aside, and stays as it is.");
+    }
+}
+
+// Keymox.ini as a link, loaded: the operator's own link, straight or through
+// the operator's folder link, is read, and saved through. Any other link is
+// not read: the store starts empty, a box says why, and the save replaces the
+// link with a file, what it points to left as it was.
+TEST(MoxIniFile, ALoadReadsThroughTheOperatorsOwnLinksOnly) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a link away needs root";
+    constexpr uid_t kOtherUser = 65534;
+    const auto giveAway = [](const std::string& name) {
+        ASSERT_EQ(lchown(name.c_str(), kOtherUser, kOtherUser), 0) << name;
+    };
+    enum Owner { Own, Other, Nobody };
+    enum class Target { OwnFile, OtherFile, Missing, Loop };
+    const struct {
+        const char* what;
+        Owner link;       // whose link Keymox.ini is
+        Owner folderLink; // whose folder link, in a shared folder, it leads through
+        Target target;
+        bool read;
+    } cases[] = {
+        {"the operator's link", Own, Nobody, Target::OwnFile, true},
+        {"the operator's link through the operator's folder link", Own, Own, Target::OwnFile, true},
+        {"another user's link", Other, Nobody, Target::OwnFile, false},
+        {"the operator's link through another user's folder link", Own, Other, Target::OwnFile,
+         false},
+        {"the operator's link to another user's file", Own, Nobody, Target::OtherFile, false},
+        {"the operator's link to nothing", Own, Nobody, Target::Missing, false},
+        {"the operator's link to itself", Own, Nobody, Target::Loop, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        TempFolder synced;
+        TempFolder shared;
+        const std::string file = dir / "Keymox.ini";
+        const std::string target = synced / "Keymox.ini";
+        const std::string via = shared / "via";
+        if (c.target != Target::Missing)
+            writeBytes(target, kSettings);
+        if (c.target == Target::OtherFile)
+            giveAway(target);
+        if (c.folderLink != Nobody) {
+            std::filesystem::create_symlink(synced.path(), via);
+            if (c.folderLink == Other)
+                giveAway(via);
+        }
+        std::filesystem::create_symlink(c.target == Target::Loop ? std::string("Keymox.ini")
+                                        : c.folderLink != Nobody ? via + "/Keymox.ini"
+                                                                 : target,
+                                        file);
+        if (c.link == Other)
+            giveAway(file);
+        MessageLog log;
+        {
+            TMoxIniFile ini(QString::fromUtf8(file));
+            if (c.read) {
+                expectEntries(ini, kSettingsEntries);
+                EXPECT_TRUE(log.shown.empty());
+            } else {
+                EXPECT_EQ(ini.Count(), 0);
+                ASSERT_EQ(log.shown.size(), 1u);
+                EXPECT_EQ(log.shown[0].caption, "Warning!");
+                EXPECT_EQ(log.shown[0].text,
+                          "The settings file " + file +
+                              " is a symbolic link that does not lead, through your own links "
+                              "only, to a file of yours: another user's link, or a way through "
+                              "another user's link, to another user's file, round in a loop or "
+                              "to nothing.\r\nIt was not read: the settings start from their "
+                              "defaults, and saving them replaces the link with a file of its "
+                              "own. What the link points to is left alone.");
+            }
+            ini.WriteString(u"S"_s, u"K"_s, u"saved"_s);
+        } // saved on destruction
+        EXPECT_EQ(log.shown.size(), c.read ? 0u : 1u) << "the save says nothing";
+        EXPECT_EQ(std::filesystem::is_symlink(file), c.read);
+        TMoxIniFile saved(QString::fromUtf8(file));
+        saved.SaveWhenExit = false;
+        EXPECT_EQ(saved.Count(), c.read ? int(kSettingsEntries.size()) + 1 : 1);
+        EXPECT_EQ(saved.ReadString(u"S"_s, u"K"_s, u"-"_s), u"saved"_s);
+        if (!c.read && c.target != Target::Missing && c.target != Target::Loop) {
+            EXPECT_EQ(readBytes(target), kSettings) << "the other file is left alone";
+        }
+        if (c.folderLink != Nobody) {
+            EXPECT_EQ(std::filesystem::read_symlink(via), synced.path());
+        }
     }
 }
 
