@@ -144,6 +144,27 @@ TEncoding unmarkedUtf16(std::string_view bytes) {
     return TEncoding::None;
 }
 
+// Zero bytes, all at odd offsets (little-endian) or all at even ones
+// (big-endian), and an even length, or odd by one closing CR or LF: bytes
+// that may be UTF-16 without a mark, though not plainly (unmarkedUtf16). None
+// otherwise.
+TEncoding zerosOfOneOrder(std::string_view bytes) {
+    if (bytes.size() % 2 != 0) {
+        if (bytes.back() != '\r' && bytes.back() != '\n')
+            return TEncoding::None;
+        bytes.remove_suffix(1);
+    }
+    bool zeroAtEven = false;
+    bool zeroAtOdd = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\0')
+            (i % 2 == 0 ? zeroAtEven : zeroAtOdd) = true;
+    }
+    if (zeroAtEven == zeroAtOdd)
+        return TEncoding::None;
+    return zeroAtOdd ? TEncoding::Unicode : TEncoding::BigEndianUnicode;
+}
+
 // No text: a control character other than TAB (a zero byte among them) or DEL.
 bool holdsControl(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) {
@@ -237,6 +258,25 @@ void lines16Bit(std::string_view bytes, bool bigEndian, std::vector<TTextLine>& 
         lines.push_back(std::move(line));
     if (bytes.size() % 2 != 0 && bytes.back() != '\r' && bytes.back() != '\n')
         lines.push_back({{}, {}, false});
+}
+
+// The bytes (after any byte-order mark) read as lines in the encoding.
+std::vector<TTextLine> linesIn(std::string_view bytes, TEncoding encoding) {
+    std::vector<TTextLine> lines;
+    if (encoding == TEncoding::Unicode || encoding == TEncoding::BigEndianUnicode)
+        lines16Bit(bytes, encoding == TEncoding::BigEndianUnicode, lines);
+    else
+        lines8Bit(bytes, encoding, lines);
+    for (TTextLine& line : lines)
+        line.IsText = line.IsText && !holdsControl(line.Text);
+    return lines;
+}
+
+// How many lines hold text.
+std::size_t textLines(const std::vector<TTextLine>& lines) {
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const TTextLine& line) { return line.IsText && !line.Text.empty(); }));
 }
 
 std::string encode(const std::string& text, TEncoding encoding) {
@@ -641,19 +681,24 @@ std::vector<TTextLine> DecodeTextLines(const TBytes& Bytes, TEncoding Encoding) 
             }
         }
     }
-    if (Encoding == TEncoding::None)
+    if (Encoding == TEncoding::None) {
         Encoding = unmarkedUtf16(bytes);
+        // Bytes that may be UTF-16 without being plainly so (characters that
+        // unmarkedUtf16 cannot tell from 8-bit line breaks): read both ways,
+        // and as UTF-16 only when that gives more lines of text, and two at
+        // least (a line break of UTF-16).
+        if (const TEncoding maybe = zerosOfOneOrder(bytes);
+            Encoding == TEncoding::None && maybe != TEncoding::None) {
+            std::vector<TTextLine> eight = linesIn(bytes, TEncoding::None);
+            std::vector<TTextLine> sixteen = linesIn(bytes, maybe);
+            return textLines(sixteen) > std::max<std::size_t>(textLines(eight), 1) ? sixteen
+                                                                                   : eight;
+        }
+    }
     const std::string_view preamble = preambleOf(Encoding);
     if (!preamble.empty() && bytes.starts_with(preamble))
         bytes.remove_prefix(preamble.size());
-    std::vector<TTextLine> lines;
-    if (Encoding == TEncoding::Unicode || Encoding == TEncoding::BigEndianUnicode)
-        lines16Bit(bytes, Encoding == TEncoding::BigEndianUnicode, lines);
-    else
-        lines8Bit(bytes, Encoding, lines);
-    for (TTextLine& line : lines)
-        line.IsText = line.IsText && !holdsControl(line.Text);
-    return lines;
+    return linesIn(bytes, Encoding);
 }
 
 std::string DecodeText(const TBytes& Bytes, TEncoding Encoding) {

@@ -76,6 +76,9 @@ TEST(Files, ReadsTextInItsEncoding) {
         {bytes("K\0=\0v"), TEncoding::None, bytes("K\0=\0v")},
         {bytes("K\0=\0\x0A\x04\r\0\n\0"), TEncoding::None, "K=Њ\r\n"},         // U+040A holds 0x0A
         {bytes("K\0=\0\0\0\0\0v\0\n\0"), TEncoding::None, bytes("K=\0\0v\n")}, // zero units
+        // A character with a line break's byte beside a high byte (U+4E0A):
+        // read both ways, UTF-16 gives more lines of text.
+        {bytes("K\0=\0\x0A\x4E\r\0\n\0M\0=\0v\0"), TEncoding::None, "K=\xE4\xB8\x8A\r\nM=v"},
         // 8-bit text with one stray zero byte, all zero bytes at one kind of
         // offset: its line breaks are no UTF-16, nor is one line without any.
         {bytes("[S]\r\nF4=AB\0CD\r\n"), TEncoding::None, bytes("[S]\r\nF4=AB\0CD\r\n")},
