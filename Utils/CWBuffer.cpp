@@ -1,13 +1,17 @@
 #include "Utils/CWBuffer.h"
 
+#include "platform/RuntimeDir.h"
+
 #include <algorithm>
 #include <cstring>
 
 CWBuffer::CWBuffer(std::string_view id)
-    : mutex_(mutexName(id)), map_(mapName(id), Size, platform::NamedMapping::Mode::OpenOrCreate),
+    : lockGiveUps_(platform::RuntimeDirLockGiveUps()), mutex_(mutexName(id)),
+      map_(mapName(id), Size, platform::NamedMapping::Mode::OpenOrCreate),
       refused_(!mutex_.valid() ? mutexName(id)
                : !map_.valid() ? mapName(id)
-                               : std::string()) {}
+                               : std::string()),
+      refusedByLock_(!refused_.empty() && platform::RuntimeDirLockGiveUps() != lockGiveUps_) {}
 
 std::string_view CWBuffer::held() const {
     return {map_.data(), ::strnlen(map_.data(), room())};

@@ -60,6 +60,9 @@ public:
     // The same for the buffer of the channel ID `id`, whose objects are
     // opened and closed again.
     static std::string RefusedObjectAt(std::string_view id) { return CWBuffer(id).RefusedObject(); }
+    // An object was refused while the runtime folder's lock was held
+    // elsewhere past its limit: no file at its name was to blame.
+    bool RefusedByFolderLock() const { return refusedByLock_; }
 
     // The zero-terminated text at the start of the buffer, never more than the
     // buffer's bytes; nothing when the wait timed out or the buffer is not mapped.
@@ -86,7 +89,11 @@ private:
     std::string_view held() const;
     bool put(std::string_view text);
 
+    // Guards of this thread that had given up on the folder's lock before the
+    // objects were opened.
+    std::uint64_t lockGiveUps_;
     platform::NamedMutex mutex_;
     platform::NamedMapping map_;
     std::string refused_;
+    bool refusedByLock_;
 };

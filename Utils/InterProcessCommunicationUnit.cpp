@@ -4,6 +4,7 @@
 #include "Utils/Utils_Wait_Functions.h"
 #include "platform/MessageBox.h"
 #include "platform/RegisteredMessage.h"
+#include "platform/RuntimeDir.h"
 #include "platform/ThreadQueue.h"
 
 #include <algorithm>
@@ -68,7 +69,7 @@ std::unique_ptr<NamedMapping> CreateMapFile(const std::string& Name) {
 // TIPCCustomMox
 
 TIPCCustomMox::TIPCCustomMox(std::string channelName, const TEndNames& names)
-    : FChannelName(std::move(channelName)) {
+    : FChannelName(std::move(channelName)), FLockGiveUps(RuntimeDirLockGiveUps()) {
     FReadFileMutex = std::make_unique<NamedMutex>(FChannelName + names.readMutex);
     NoteOpened(FReadFileMutex->valid(), names.readMutex);
     FWriteFileMutex = std::make_unique<NamedMutex>(FChannelName + names.writeMutex);
@@ -86,8 +87,12 @@ TIPCCustomMox::TIPCCustomMox(std::string channelName, const TEndNames& names)
 TIPCCustomMox::~TIPCCustomMox() = default;
 
 void TIPCCustomMox::NoteOpened(bool opened, const char* suffix) {
-    if (!opened && FRefusedObject.empty())
+    if (opened)
+        return;
+    if (FRefusedObject.empty())
         FRefusedObject = FChannelName + suffix;
+    if (RuntimeDirLockGiveUps() != FLockGiveUps)
+        FRefusedByFolderLock = true;
 }
 
 void TIPCCustomMox::StartReader() {

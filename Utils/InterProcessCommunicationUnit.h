@@ -87,6 +87,10 @@ public:
     // file at its name in the runtime folder that is not ours, say); empty
     // when the end is usable.
     const std::string& RefusedObject() const { return FRefusedObject; }
+    // An object was refused while the runtime folder's lock was held
+    // elsewhere past its limit: no file at its name was to blame, and the end
+    // may be had once the lock is free.
+    bool RefusedByFolderLock() const { return FRefusedByFolderLock; }
 
     const std::string& ChannelName() const { return FChannelName; }
     std::uint32_t ReadMessage() const { return FReadMessage; }
@@ -124,6 +128,10 @@ protected:
     std::atomic<std::uint32_t> FReadThreadID{0};
     std::atomic<std::uint32_t> FWriteThreadID{0};
     std::string FRefusedObject;
+    bool FRefusedByFolderLock = false;
+    // Guards of this thread that had given up on the folder's lock before
+    // the end's objects were opened.
+    std::uint64_t FLockGiveUps = 0;
 
 private:
     friend class TMessagesThread;

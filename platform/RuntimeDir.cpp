@@ -233,23 +233,51 @@ pid_t lockHolder(int fd) {
     return 0;
 }
 
-std::string heldElsewhere(const std::string& dir, pid_t holder) {
+std::string lockedSaid(const std::string& dir, pid_t holder) {
     const std::string folder = dir.substr(0, dir.size() - 1);
     const std::string limit = std::to_string(RuntimeDirLockMs / 1000) + "." +
                               std::to_string(RuntimeDirLockMs % 1000 / 100) + " s";
     return "The folder " + folder + " is locked: another process" +
            (holder > 0 ? " (pid " + std::to_string(holder) + ")" : std::string()) +
-           " has held its lock file .lock for more than " + limit +
-           ". End that process, or wait until it lets go, and start again.";
+           " has held its lock file .lock for more than " + limit + ".";
+}
+
+std::string heldElsewhere(const std::string& dir, pid_t holder) {
+    return lockedSaid(dir, holder) +
+           " End that process, or wait until it lets go, and start again.";
+}
+
+thread_local std::uint64_t tGiveUps = 0;
+
+UniqueFd openLockFile(const std::string& dir) {
+    return UniqueFd(
+        ::open((dir + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
 }
 
 } // namespace
 
+std::string RuntimeDirLockedSaid(const std::string& dir) {
+    const UniqueFd fd = openLockFile(dir);
+    return lockedSaid(dir, fd ? lockHolder(fd.get()) : 0);
+}
+
+std::uint64_t RuntimeDirLockGiveUps() {
+    return tGiveUps;
+}
+
+bool RuntimeDirLockFree(const std::string& dir) {
+    const UniqueFd fd = openLockFile(dir);
+    int result = -1;
+    while (fd && (result = ::flock(fd.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    // Closing the file lets go of the lock.
+    return result == 0;
+}
+
 RuntimeDirGuard::RuntimeDirGuard(const std::string& dir) {
-    const std::string lockPath = dir + ".lock";
-    fd_.reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    fd_ = openLockFile(dir);
     if (!fd_)
-        throw RuntimeDirError("Cannot open " + lockPath + ": " + std::strerror(errno));
+        throw RuntimeDirError("Cannot open " + dir + ".lock: " + std::strerror(errno));
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     const std::chrono::milliseconds limit(gaveUpBefore(dir) ? RuntimeDirLockAgainMs
@@ -265,13 +293,16 @@ RuntimeDirGuard::RuntimeDirGuard(const std::string& dir) {
             continue;
         if (error != EWOULDBLOCK)
             return; // a lock the system refuses outright is not waited for
-        if (EndAsked())
+        if (EndAsked()) {
+            ++tGiveUps;
             throw RuntimeDirLocked("Stopped waiting for the lock of the folder " +
                                    dir.substr(0, dir.size() - 1) +
                                    ": the program was asked to end.");
+        }
         const Clock::time_point now = Clock::now();
         if (now - start >= limit) {
             noteGaveUp(dir, true);
+            ++tGiveUps;
             throw RuntimeDirLocked(heldElsewhere(dir, lockHolder(fd_.get())));
         }
         if (now - served >= std::chrono::milliseconds(MainWaitSliceMs)) {

@@ -63,6 +63,21 @@ inline constexpr std::uint32_t RuntimeDirLockMs = 1500;
 // creations does not wait the whole limit each.
 inline constexpr std::uint32_t RuntimeDirLockAgainMs = 20;
 
+// The folder's lock held elsewhere, in words for the operator: "The folder F
+// is locked: another process (pid N) has held its lock file .lock for more
+// than 1.5 s." (dir with a trailing '/'); the holder is named when
+// /proc/locks tells it. The start's message and Keymox's own both begin so.
+std::string RuntimeDirLockedSaid(const std::string& dir);
+
+// How many times a guard of the calling thread has given up on a folder's
+// lock (RuntimeDirLocked). An object that could not be opened while this
+// number grew was refused by the lock, not by a file at its name.
+std::uint64_t RuntimeDirLockGiveUps();
+
+// The folder's lock is free at this moment: it is tried without waiting and
+// let go at once. False when it is held, or its file cannot be opened.
+bool RuntimeDirLockFree(const std::string& dir);
+
 // Holds the folder's exclusive guard lock for its lifetime: creation, opening
 // and removal of named objects run under it. The lock is waited for at most
 // RuntimeDirLockMs, and not at all once an end signal waits for the program

@@ -60,6 +60,13 @@ std::string refusedMessage(const std::string& what, const std::string& object) {
            " is not a file of ours. Remove it and start again.";
 }
 
+// The runtime folder's lock is held elsewhere: the folder and its holder, and
+// what becomes of Keymoxd.
+std::string FolderLockedSaid() {
+    return platform::RuntimeDirLockedSaid(platform::RuntimeDir()) +
+           " Keymoxd will be started again once the folder is free.";
+}
+
 } // namespace
 
 TKeymoxsvcLink::TKeymoxsvcLink(std::string Folder)
@@ -122,8 +129,11 @@ bool TKeymoxsvcLink::ConnectToExternalProgram(const std::string& FileName, const
     if (!server->Usable()) {
         // Keymoxd would have nobody to talk to: it is ended, and no end is kept.
         EndRefusedKeymoxsvc();
-        platform::MessageBox(refusedMessage("The command channel", server->RefusedObject()),
-                             "Error!", kErrorFlags);
+        if (server->RefusedByFolderLock())
+            FFolderLocked = FolderLockedSaid();
+        else
+            platform::MessageBox(refusedMessage("The command channel", server->RefusedObject()),
+                                 "Error!", kErrorFlags);
         return false;
     }
     const std::lock_guard lock(FLock);
@@ -140,15 +150,22 @@ void TKeymoxsvcLink::EndRefusedKeymoxsvc() {
 }
 
 void TKeymoxsvcLink::LoadKeymoxsvc(bool DebugMode) {
+    FFolderLocked.clear();
     ConnectToExternalProgram(KeymoxsvcFileName, "", DebugMode);
+    // The whole load is done again once the lock is free.
+    if (!FFolderLocked.empty())
+        return;
     auto buffer = std::make_shared<CWBuffer>(FID);
     if (!buffer->mapped()) {
         // Without its buffer Keymoxd would key nothing while TX raised PTT:
         // as without its channel, it is ended and no end is kept.
         EndRefusedKeymoxsvc();
         Release();
-        platform::MessageBox(refusedMessage("The character buffer", buffer->RefusedObject()),
-                             "Error!", kErrorFlags);
+        if (buffer->RefusedByFolderLock())
+            FFolderLocked = FolderLockedSaid();
+        else
+            platform::MessageBox(refusedMessage("The character buffer", buffer->RefusedObject()),
+                                 "Error!", kErrorFlags);
         return;
     }
     const std::lock_guard lock(FLock);
@@ -178,9 +195,12 @@ bool TKeymoxsvcLink::RestartKeymoxsvc() {
     const std::uint64_t now = platform::TickCount();
     while (!FRestarts.empty() && now - FRestarts.front() >= RestartWindowMs)
         FRestarts.pop_front();
-    if (FRestarts.size() >= static_cast<std::size_t>(MaxRestarts))
-        return false;
-    FRestarts.push_back(now);
+    // A load the folder's lock refused is done again for the same end.
+    if (FFolderLocked.empty()) {
+        if (FRestarts.size() >= static_cast<std::size_t>(MaxRestarts))
+            return false;
+        FRestarts.push_back(now);
+    }
     LoadKeymoxsvc();
     return true;
 }

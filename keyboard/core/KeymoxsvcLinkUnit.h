@@ -57,14 +57,23 @@ public:
     // path under "Error!" and no channel end (false). Then creates the server
     // end of the channel; when one of its objects is taken by a file that is
     // not ours, that is said, the server just started is ended and no end is
-    // kept (false). In DebugMode the caller starts the server itself.
+    // kept (false). When the runtime folder's lock held elsewhere refuses
+    // them, the same without a word: KeymoxsvcFolderLocked() says why. In
+    // DebugMode the caller starts the server itself.
     bool ConnectToExternalProgram(const std::string& FileName, const std::string& Param,
                                   bool DebugMode);
     // Starts Keymoxd (ConnectToExternalProgram) and opens or creates the
     // character buffer. A buffer that cannot be had (an object of it taken by
     // a file that is not ours) is reported naming the object; the server just
     // started is then ended and no channel end is kept, as for the channel.
+    // Refused by the runtime folder's lock, channel or buffer, nothing is said
+    // and nothing kept: KeymoxsvcFolderLocked() tells it.
     void LoadKeymoxsvc(bool DebugMode = false);
+    // The last load was refused because another process held the runtime
+    // folder's lock: the words for the operator, naming the folder and the
+    // holder; empty otherwise. The load is to be done again (RestartKeymoxsvc)
+    // once the lock is free (platform::RuntimeDirLockFree).
+    const std::string& KeymoxsvcFolderLocked() const { return FFolderLocked; }
     // "QUIT" to the keying server (none to one that has gone), then the
     // channel end and the buffer released; the server this link started is
     // then waited for up to QuitWaitMs and, when it lives on (it hangs),
@@ -78,7 +87,9 @@ public:
     // After the keying server ended unasked: the old channel end and buffer
     // dropped (nobody to tell "QUIT"), then LoadKeymoxsvc again. False, and no
     // server started, once it has been restarted MaxRestarts times within
-    // RestartWindowMs: the link then holds no server.
+    // RestartWindowMs: the link then holds no server. A load that the runtime
+    // folder's lock refused is done again here for the same end, and not
+    // counted again: one end, one restart.
     bool RestartKeymoxsvc();
     // Where the keying server's standard output and error go; empty when the
     // runtime folder cannot be used.
@@ -193,6 +204,8 @@ private:
     bool FQuitSent = false;
     // When each restart happened (monotonic milliseconds), the oldest first.
     std::deque<std::uint64_t> FRestarts;
+    // Why the last load was refused by the runtime folder's lock; empty when it was not.
+    std::string FFolderLocked;
 
     // Guards the channel end, the buffer and the server's process, which the
     // main thread replaces while the send thread may use them.

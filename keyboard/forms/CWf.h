@@ -234,8 +234,15 @@ private:
     // started with the keying port handed over again.
     void KeymoxsvcEnded();
     // Starts a new keying server after one ended (within the restart limit)
-    // and says so; nothing once the program is ending.
+    // and says so; nothing once the program is ending. A start that the
+    // runtime folder's lock refused is said once and tried again here once
+    // the lock is free (WaitForFreeFolder).
     void RestartKeymoxsvc();
+    // Looks at the runtime folder's lock every FolderLookMs, without waiting
+    // for it, and starts the keying server (RestartKeymoxsvc) once it is
+    // free; stops once the program is ending.
+    void WaitForFreeFolder();
+    static constexpr int FolderLookMs = 100;
     // The keying server did not confirm the end of keying, or did not give
     // the keying port back: one that hangs is ended (its end is then handled
     // as any other), and the CW line is switched off without it. Before PTT
@@ -248,6 +255,7 @@ private:
     // takes the place of the last one still shown.
     void ShowKeymoxsvcMessage(const std::string& Text);
     std::unique_ptr<QSocketNotifier> FKeymoxsvcWatch;
+    std::unique_ptr<QTimer> FFolderLook;
     QPointer<QWidget> FKeymoxsvcBox;
 
 public:

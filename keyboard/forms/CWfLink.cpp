@@ -9,6 +9,7 @@
 #include "platform/MainThreadWait.h"
 #include "platform/MessageBox.h"
 #include "platform/ModulePath.h"
+#include "platform/RuntimeDir.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -23,9 +24,16 @@ void TCWForm::LoadKeymoxsvc() {
     }
     CWfUnit.Keymoxsvc->LoadKeymoxsvc();
     WatchKeymoxsvc();
+    // Another process took the runtime folder's lock after Keymox claimed its
+    // keying server: Keymoxd is started once the lock is free.
+    if (const std::string& Locked = Keymoxsvc().KeymoxsvcFolderLocked(); !Locked.empty()) {
+        ShowKeymoxsvcMessage("Keymoxd cannot be started yet. " + Locked);
+        WaitForFreeFolder();
+    }
 }
 
 void TCWForm::DeinitKeymoxsvc() {
+    FFolderLook.reset();
     FKeymoxsvcWatch.reset();
     if (CWfUnit.Keymoxsvc)
         CWfUnit.Keymoxsvc->DeinitKeymoxsvc();
@@ -123,6 +131,9 @@ void TCWForm::RestartKeymoxsvc() {
     }
     TKeymoxsvcLink& Link = Keymoxsvc();
     const bool NotAnswering = Link.KeymoxsvcEndedNotAnswering();
+    // A start that the runtime folder's lock refused, tried again: the end
+    // was told then.
+    const bool Again = !Link.KeymoxsvcFolderLocked().empty();
     // Said once, in the box that tells of the end.
     const auto Unsent = [this] {
         return Tx().TakeUnsentAgain()
@@ -144,6 +155,19 @@ void TCWForm::RestartKeymoxsvc() {
         return;
     }
     WatchKeymoxsvc();
+    const std::string Ended =
+        NotAnswering ? "Keymoxd stopped answering: it gave no answer within " +
+                           std::to_string(TGetCharThread::StopConfirmMs) +
+                           " ms, so Keymox ended it and switched the CW line off itself."
+                     : "Keymoxd has ended unexpectedly: nothing is keyed.";
+    // The keying port is handed over once a server can take it.
+    if (const std::string& Locked = Link.KeymoxsvcFolderLocked(); !Locked.empty()) {
+        if (!Again)
+            ShowKeymoxsvcMessage(Ended + Unsent() + " A new Keymoxd cannot be started yet. " +
+                                 Locked);
+        WaitForFreeFolder();
+        return;
+    }
     OpenCOMPorts();
     // A new server that could not be started, or was refused its channel or
     // buffer, has been reported as such; one that hung at once is ended and
@@ -153,12 +177,28 @@ void TCWForm::RestartKeymoxsvc() {
     if (FShown)
         SpeedEditChange();
     ShowKeymoxsvcMessage(
-        std::string(NotAnswering
-                        ? "Keymoxd stopped answering: it gave no answer within " +
-                              std::to_string(TGetCharThread::StopConfirmMs) +
-                              " ms, so Keymox ended it and switched the CW line off itself."
-                        : "Keymoxd has ended unexpectedly: nothing is keyed.") +
-        Unsent() + " A new Keymoxd has been started" + KeyingPortSaid());
+        (Again ? std::string("The runtime folder is free again.") : Ended + Unsent()) +
+        " A new Keymoxd has been started" + KeyingPortSaid());
+}
+
+void TCWForm::WaitForFreeFolder() {
+    if (!FFolderLook) {
+        FFolderLook = std::make_unique<QTimer>();
+        FFolderLook->setInterval(FolderLookMs);
+        connect(FFolderLook.get(), &QTimer::timeout, this, [this] {
+            if (FDestroyed || FClosing || platform::EndAsked() ||
+                Keymoxsvc().KeymoxsvcFolderLocked().empty()) {
+                FFolderLook->stop();
+                return;
+            }
+            // A look that does not wait: the window goes on answering.
+            if (!platform::RuntimeDirLockFree(platform::RuntimeDir()))
+                return;
+            FFolderLook->stop();
+            RestartKeymoxsvc();
+        });
+    }
+    FFolderLook->start();
 }
 
 // The box names one bound for every wait on the keying server.

@@ -1,7 +1,8 @@
 // Keymox under Xvfb while another process holds its runtime folder's lock:
 // at start it says which folder is locked and ends (at once and without a
-// box when SIGTERM comes while it waits), and while it runs SIGTERM still
-// ends it.
+// box when SIGTERM comes while it waits), while it runs SIGTERM still ends
+// it, and a Keymoxd that dies meanwhile is started again once the lock is
+// free.
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,16 @@
 
 #include "Utils/Utils_Handle.h"
 #include "platform/RuntimeDir.h"
+#include "tests/support/LockHolder.h"
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <thread>
 
 using namespace e2e;
@@ -111,4 +115,70 @@ TEST_F(KeymoxLockedFolder, HeldWhileItRunsSigtermStillEndsIt) {
     })) << "Keymoxd did not end";
     std::printf("Runtime folder locked while Keymox runs: SIGTERM ended it in %llu ms\n",
                 static_cast<unsigned long long>(tookMs));
+}
+
+// Keymoxd killed while another process holds the lock: the box names the
+// folder and the holder, nothing else is started while the lock is held, and
+// once it is let go a new Keymoxd takes the keying port without Keymox being
+// started anew, and TX keys.
+TEST_F(KeymoxLockedFolder, KeymoxdKilledWhileTheLockIsHeldIsStartedAgainOnceItIsFree) {
+    ASSERT_GT(run.Start(), 0);
+    KeymoxWindow window;
+    ASSERT_TRUE(window.Open(desk, run.pid)) << run.copy.Errors(0);
+    pid_t first = 0;
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return (first = run.ServerPid()) > 0; }))
+        << "no Keymoxd took the port";
+
+    std::optional<testsupport::LockHolder> holder(platform::RuntimeDir());
+    const std::uint64_t killed = platform::TickCount();
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    std::vector<Window> boxes;
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] {
+        boxes = desk.WindowsTitled(run.pid, "Error!");
+        return !boxes.empty();
+    })) << run.copy.Errors(0);
+    const std::uint64_t boxMs = platform::TickCount() - killed;
+    ASSERT_EQ(boxes.size(), 1u);
+    const Window lockedBox = boxes.front();
+    Picture box;
+    EXPECT_TRUE(WaitForCondition(kPatienceMs, [&] {
+        box = desk.Grab(lockedBox);
+        return std::any_of(box.pixels.begin(), box.pixels.end(),
+                           [](std::uint32_t p) { return (p & 0xff) > 0x80; });
+    }));
+    EXPECT_TRUE(SaveArtifact(box, QStringLiteral("e2e_keymoxd_killed_runtime_folder_locked.png")));
+    // Held a while longer: nothing takes the port meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto newServer = [&] {
+        for (const keymox_test::IoctlRecord& r : run.Records())
+            if (r.pid != run.pid && r.pid != first)
+                return static_cast<pid_t>(r.pid);
+        return pid_t{0};
+    };
+    EXPECT_EQ(newServer(), 0) << "a Keymoxd took the port while the lock was held";
+
+    holder.reset();
+    const std::uint64_t freed = platform::TickCount();
+    pid_t second = 0;
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return (second = newServer()) != 0; }))
+        << "no new Keymoxd took the port once the lock was free";
+    const std::uint64_t newMs = platform::TickCount() - freed;
+    // The box that tells of it takes the place of the first one.
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] {
+        boxes = desk.WindowsTitled(run.pid, "Error!");
+        return boxes.size() == 1 && boxes.front() != lockedBox;
+    }));
+    EXPECT_EQ(window.CloseTheOneBox(desk, run.pid, "Error!"), 1u);
+
+    window.TypeAndSend(desk, "E [RX]");
+    EXPECT_TRUE(WaitForCondition(kPatienceMs, [&] {
+        const auto rts = run.SwitchesBy(second, TIOCM_RTS);
+        return std::any_of(rts.begin(), rts.end(),
+                           [](const keymox_test::LineSwitch& s) { return s.on; });
+    })) << "the new Keymoxd keyed nothing";
+    EXPECT_EQ(FindProcessByExe(run.copy.Path(), true), static_cast<std::uint32_t>(second));
+    CloseAndWaitBothEnd(desk, run, window.window);
+    std::printf("Keymoxd killed with the runtime folder locked: the box after %llu ms; the lock "
+                "let go, a new Keymoxd held the port after %llu ms\n",
+                static_cast<unsigned long long>(boxMs), static_cast<unsigned long long>(newMs));
 }

@@ -14,6 +14,8 @@
 #include "harness/PseudoTerminal.h"
 #include "keyboard/core/GetCharThread.h"
 #include "platform/Process.h"
+#include "platform/RuntimeDir.h"
+#include "tests/support/LockHolder.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -24,6 +26,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <pthread.h>
 #include <thread>
 
@@ -494,6 +497,70 @@ TEST_F(CWFormTest, AKeymoxdThatHangsAtTheHandOverIsEndedAndStartedAgainWhileTheW
         Form.reset();
         EXPECT_EQ(Running(KeymoxdPath()), 0) << "a Keymoxd outlives the form";
     }
+}
+
+// A Keymoxd that dies while another process holds the runtime folder's lock:
+// the box names the folder and the holder and says that Keymoxd will be
+// started again (no word of a file that is not ours), the window answers
+// meanwhile and TX stays off; once the lock is free a new Keymoxd is started
+// without the operator doing anything, it gets the keying port, and TX keys.
+// The tries while the lock was held do not count toward the restart limit:
+// two more ends are still started again, the third is the fourth end.
+TEST_F(CWFormTest, AKeymoxdThatDiesWhileTheRuntimeFolderIsLockedIsStartedAgainOnceItIsFree) {
+    InstallWaitTurns();
+    const std::unique_ptr<QSocketNotifier> Sync(InstallSynchronizeNotifier(*qApp));
+    PutKeymoxd();
+    PseudoTerminal Port;
+    writeBytes(Folder / "Keymox.ini", "[CW]\nCOMPort=" + Port.slavePath() + "\nSignal=RTS\n");
+    CreateAndShow();
+    const pid_t First = Form->Keymoxsvc().KeymoxsvcProcessId();
+    ASSERT_NE(First, 0);
+    Messages.shown.clear();
+
+    const std::string& Dir = platform::RuntimeDir();
+    std::optional<testsupport::LockHolder> Holder(Dir);
+    ::kill(First, SIGKILL);
+    const std::uint64_t Longest = LongestWithoutTurn(
+        [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return !Messages.shown.empty(); }, 10000)); });
+    EXPECT_LT(Longest, 1500u) << "the window did not answer";
+    ASSERT_EQ(Messages.shown.size(), 1u);
+    EXPECT_EQ(Messages.shown.front().text,
+              "Keymoxd has ended unexpectedly: nothing is keyed. A new Keymoxd cannot be started "
+              "yet. The folder " +
+                  Dir.substr(0, Dir.size() - 1) + " is locked: another process (pid " +
+                  std::to_string(Holder->pid()) +
+                  ") has held its lock file .lock for more than 1.5 s. Keymoxd will be started "
+                  "again once the folder is free.");
+    EXPECT_NE(Messages.shown.front().flags & platform::MB_MODELESS, 0u);
+    // Nothing runs to key, however long the lock is held.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Running(KeymoxdPath()) == 0; }, 10000));
+    QTest::qWait(500);
+    EXPECT_EQ(Running(KeymoxdPath()), 0);
+    EXPECT_EQ(Messages.shown.size(), 1u) << Messages.shown.back().text;
+    Form->TxWindow->SetText(u"E"_s);
+    Form->ButtonTX->click();
+    EXPECT_FALSE(Form->TxOn());
+
+    Holder.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Messages.shown.size() >= 2; }, 10000));
+    EXPECT_EQ(Messages.shown.back().text, "The runtime folder is free again. A new Keymoxd has "
+                                          "been started and the keying port handed over to it.");
+    const pid_t Second = Running(KeymoxdPath());
+    EXPECT_NE(Second, 0);
+    EXPECT_NE(Second, First);
+    Form->ButtonTX->click();
+    EXPECT_TRUE(Form->TxOn()) << "the new Keymoxd takes the next transmission";
+    Form->ButtonESC->click();
+
+    // One end counted: two more are started again, the next is one too many.
+    writeBytes(Folder / "ends", "");
+    ::kill(Second, SIGKILL);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Messages.shown.size() >= 5; }, 20000));
+    EXPECT_TRUE(Messages.shown[3].text.starts_with("Keymoxd has ended unexpectedly"))
+        << Messages.shown[3].text;
+    EXPECT_TRUE(Messages.shown[4].text.starts_with("Keymoxd cannot be kept running: it ended 4 "
+                                                   "times"))
+        << Messages.shown[4].text;
 }
 
 // An end signal during the first hand-over of the keying port (in FormCreate,

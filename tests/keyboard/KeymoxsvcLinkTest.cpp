@@ -9,6 +9,7 @@
 #include "Utils/Utils_Wait_Functions.h"
 #include "platform/RuntimeDir.h"
 #include "platform/Thread.h"
+#include "tests/support/LockHolder.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/TempFolder.h"
 
@@ -155,11 +156,69 @@ TEST(KeymoxsvcLinkTest, AFileNotOursAtTheLockTheChannelOrTheBufferIsRefusedWithA
                 EXPECT_TRUE(Link.KeymoxsvcGone());
                 ASSERT_EQ(Messages.shown.size(), 1u);
                 EXPECT_EQ(Messages.shown[0].text, Message);
+                EXPECT_EQ(Link.KeymoxsvcFolderLocked(), "") << "not the folder's lock";
             }
             ::unlink(File.c_str());
             EXPECT_NE(TKeymoxsvcLink::ClaimKeymoxsvc(FolderOf(Folder)), nullptr);
         }
     }
+}
+
+// Another process holds the runtime folder's lock past its limit when Keymoxd
+// is to be started: that is no file of somebody else's. Nothing is said (the
+// form says it), the Keymoxd just started is ended, and the words name the
+// folder and the holder. The load is done again for the same end until the
+// lock is free, without counting toward the restart limit; then a Keymoxd
+// comes up and takes the keying port, and only the end counted.
+TEST(KeymoxsvcLinkTest, ARestartRefusedByTheFolderLockIsToldAsSuchAndDoneAgainOnceItIsFree) {
+    TempFolder Folder;
+    std::filesystem::copy_file(KEYMOX_STANDIN, Folder / TKeymoxsvcLink::KeymoxsvcFileName);
+    MessageLog Messages;
+    TKeymoxsvcLink Link(FolderOf(Folder));
+    Link.LoadKeymoxsvc();
+    ASSERT_NE(Link.KeymoxsvcIPCServer(), nullptr);
+    const std::string& Dir = platform::RuntimeDir();
+
+    std::optional<testsupport::LockHolder> Holder(Dir);
+    // As after an end nobody asked for: counted once.
+    ASSERT_TRUE(Link.RestartKeymoxsvc());
+    EXPECT_EQ(Link.KeymoxsvcIPCServer(), nullptr);
+    EXPECT_FALSE(Link.BufferMapped());
+    EXPECT_TRUE(Link.KeymoxsvcGone());
+    EXPECT_TRUE(Messages.shown.empty()) << Messages.shown.front().text;
+    EXPECT_EQ(Link.KeymoxsvcFolderLocked(),
+              "The folder " + Dir.substr(0, Dir.size() - 1) + " is locked: another process (pid " +
+                  std::to_string(Holder->pid()) +
+                  ") has held its lock file .lock for more than 1.5 s. Keymoxd will be started "
+                  "again once the folder is free.");
+    // The Keymoxd it started was ended, and that end is not one to start anew for.
+    EXPECT_TRUE(WaitForCondition(10000, [&] { return Link.StartedKeymoxsvcEnded(); }));
+    EXPECT_FALSE(Link.KeymoxsvcEndedUnasked());
+    // Done again while the lock is still held: more times than the limit,
+    // none of them counted, each soon over.
+    for (int I = 0; I <= TKeymoxsvcLink::MaxRestarts; ++I) {
+        const std::uint64_t Start = platform::TickCount();
+        ASSERT_TRUE(Link.RestartKeymoxsvc());
+        EXPECT_LT(platform::TickCount() - Start, platform::RuntimeDirLockMs);
+        EXPECT_FALSE(Link.KeymoxsvcFolderLocked().empty());
+    }
+    EXPECT_FALSE(platform::RuntimeDirLockFree(Dir));
+
+    Holder.reset();
+    EXPECT_TRUE(platform::RuntimeDirLockFree(Dir));
+    ASSERT_TRUE(Link.RestartKeymoxsvc());
+    EXPECT_EQ(Link.KeymoxsvcFolderLocked(), "");
+    EXPECT_NE(Link.KeymoxsvcIPCServer(), nullptr);
+    EXPECT_TRUE(Link.BufferMapped());
+    const int Port = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    ASSERT_GE(Port, 0);
+    EXPECT_GE(Link.Keymoxsvc_DuplicateHandle(Port, true), 0) << "no Keymoxd took the port";
+    EXPECT_TRUE(Messages.shown.empty()) << Messages.shown.front().text;
+    // One end counted: the limit leaves the others.
+    for (int I = 1; I < TKeymoxsvcLink::MaxRestarts; ++I)
+        EXPECT_TRUE(Link.RestartKeymoxsvc()) << I;
+    EXPECT_FALSE(Link.RestartKeymoxsvc());
+    Link.DeinitKeymoxsvc();
 }
 
 // The hand-over looks for the keying server for up to 10 s, but not for one

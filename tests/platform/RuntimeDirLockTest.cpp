@@ -3,6 +3,7 @@
 // event loop turning meanwhile, and what takes the guard fails cleanly.
 
 #include "harness/TestSupport.h"
+#include "tests/support/LockHolder.h"
 
 #include "platform/EndSignals.h"
 #include "platform/HandleBroker.h"
@@ -38,35 +39,6 @@ constexpr std::uint64_t kGivesUpBeforeMs = 5000;
 // What "at once" means for a wait that ends without waiting out the limit.
 constexpr std::uint64_t kAtOnceMs = 500;
 
-// Another process holding the guard lock of folder dir (with a trailing '/')
-// from its construction until its destruction.
-class LockHolder {
-public:
-    explicit LockHolder(const std::string& dir) {
-        Pipe ready;
-        pid_ = Fork([&] {
-            const int fd = ::open((dir + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
-                return 1;
-            ready.send();
-            ::pause();
-            return 0;
-        });
-        ready.receive();
-    }
-    ~LockHolder() {
-        ::kill(pid_, SIGKILL);
-        Join(pid_);
-    }
-    LockHolder(const LockHolder&) = delete;
-    LockHolder& operator=(const LockHolder&) = delete;
-
-    pid_t pid() const { return pid_; }
-
-private:
-    pid_t pid_ = 0;
-};
-
 // A private folder of its own, removed with the test.
 class LockedFolder : public ::testing::Test {
 protected:
@@ -94,7 +66,13 @@ protected:
 TEST_F(LockedFolder, HeldElsewhereTheGuardGivesUpAfterTheLimitNamingTheFolderAndTheHolder) {
     {
         const LockHolder holder(dir);
+        // A look at the lock does not wait for it.
+        EXPECT_FALSE(RuntimeDirLockFree(dir));
+        const std::uint64_t giveUps = RuntimeDirLockGiveUps();
         const auto [tookMs, message] = GiveUp();
+        EXPECT_EQ(RuntimeDirLockGiveUps(), giveUps + 1);
+        // Its first sentence is what others say of the lock.
+        EXPECT_TRUE(message.starts_with(RuntimeDirLockedSaid(dir))) << message;
         EXPECT_GE(tookMs, RuntimeDirLockMs);
         EXPECT_LT(tookMs, kGivesUpBeforeMs);
         EXPECT_NE(message.find("The folder " + folder + " is locked"), std::string::npos)
@@ -112,6 +90,7 @@ TEST_F(LockedFolder, HeldElsewhereTheGuardGivesUpAfterTheLimitNamingTheFolderAnd
     }
     // Let go: it is had at once, and a holder that comes later is waited for
     // the whole limit again.
+    EXPECT_TRUE(RuntimeDirLockFree(dir));
     EXPECT_EQ(GiveUp().second, "");
     const LockHolder later(dir);
     EXPECT_GE(GiveUp().first, RuntimeDirLockMs);
