@@ -120,6 +120,8 @@ bool TKeymoxsvcLink::ConnectToExternalProgram(const std::string& FileName, const
     }
     auto server = TIPCServerMox::Create(FID);
     if (!server->Usable()) {
+        if (EndStoppedKeymoxsvc())
+            return false;
         // Keymoxd would have nobody to talk to: it is ended, and no end is kept.
         EndRefusedKeymoxsvc();
         platform::MessageBox(refusedMessage("The command channel", server->RefusedObject()),
@@ -139,9 +141,27 @@ void TKeymoxsvcLink::EndRefusedKeymoxsvc() {
     }
 }
 
+bool TKeymoxsvcLink::EndStoppedKeymoxsvc() {
+    pid_t pid = 0;
+    {
+        const std::lock_guard lock(FLock);
+        if (!FProcess.valid() || FProcess.ended())
+            return false;
+        pid = FProcess.pid();
+    }
+    if (platform::ActivityOf(pid) != platform::ProcessActivity::Stopped)
+        return false;
+    EndNotAnswering();
+    return true;
+}
+
 void TKeymoxsvcLink::LoadKeymoxsvc(bool DebugMode) {
     ConnectToExternalProgram(KeymoxsvcFileName, "", DebugMode);
     auto buffer = std::make_shared<CWBuffer>(FID);
+    if (!buffer->mapped() && EndStoppedKeymoxsvc()) {
+        Release();
+        return;
+    }
     if (!buffer->mapped()) {
         // Without its buffer Keymoxd would key nothing while TX raised PTT:
         // as without its channel, it is ended and no end is kept.

@@ -184,6 +184,12 @@ private:
     // Asks the server just started to end (SIGTERM) when it is refused its
     // channel or buffer; its end is then not one to start it anew for.
     void EndRefusedKeymoxsvc();
+    // When this program could not have its channel or buffer: a server just
+    // started that stands stopped hangs, and may be what kept the runtime
+    // folder's lock from it (it takes that lock for its own objects). It is
+    // ended as one that does not answer (EndNotAnswering), so its end is
+    // told and a new one started; true then.
+    bool EndStoppedKeymoxsvc();
 
     std::string FFolder;
     std::string FPath;
