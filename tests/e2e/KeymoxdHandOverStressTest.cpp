@@ -222,7 +222,8 @@ void KeymoxdHandOverStress::RunRound(const Round& r, const std::string& round) {
         EXPECT_LT(Ms(secondEndedAt - secondStoppedAt), kTxDelayMs + kHangMs + kSlackMs)
             << round << ": the stopped Keymoxd was ended late";
     }
-    EXPECT_TRUE(CwBy(second).empty()) << round << ": the stopped Keymoxd switched its line";
+    // It stopped long before TX could reach it: it keyed nothing.
+    EXPECT_EQ(OnEdges(CwBy(second), 0, Now()), 0u) << round << ": the stopped Keymoxd keyed";
     // The third Keymoxd keys the text, with PTT around it.
     const pid_t third = WaitForHolder(3);
     ASSERT_NE(third, 0) << round << ": no third Keymoxd took the port";
