@@ -3,7 +3,9 @@
 // random (before its main, as its broker's socket appears under the runtime
 // folder's lock, as its broker takes the hand-over, once its broker has
 // answered, or a random number of microseconds after its start), and TX is
-// clicked at a random moment within a second of the kill, or not at all.
+// clicked at a random moment within a second of the kill, or not at all; in
+// half of the rounds Keymox lags behind each start of Keymoxd, as on a loaded
+// machine.
 // Whatever the order, Keymox ends the stopped Keymoxd within its bound, its
 // window answers meanwhile, PTT rises only for a Keymoxd that took the port
 // (and then goes off after Keymox switched the CW line off itself), and a new
@@ -41,7 +43,6 @@ constexpr long kLongestLagUs = 60000;
 constexpr std::int64_t kSettleNs = 600'000'000;
 
 const std::string kCQ = "-.-. --.-";
-const std::string kQ = "--.-";
 
 unsigned FromEnvironment(const char* name, unsigned otherwise) {
     const char* value = std::getenv(name);
@@ -241,9 +242,7 @@ void KeymoxdHandOverStress::RunRound(const Round& r, const std::string& round) {
                                             !ptt.empty() && !ptt.back().on;
                                  }))
         << round << ": no transmission through the third Keymoxd";
-    const std::vector<LineSwitch> keyed = CwBy(third);
-    const bool wholeText = OnEdges(keyed, 0, Now()) == 8;
-    ExpectKeyedPattern(keyed, wholeText ? kCQ : kQ, kDotMs);
+    ExpectKeyedPattern(CwBy(third), kCQ, kDotMs);
     EXPECT_FALSE(KeymoxCwOffs(killedAt).empty())
         << round << ": Keymox did not switch the CW line off after the kill";
     // Where the second stopped before its broker's answer it never had the
@@ -259,14 +258,14 @@ void KeymoxdHandOverStress::RunRound(const Round& r, const std::string& round) {
     const double endMs = EndKeymox();
     EXPECT_LT(endMs, kEndMs + kSlackMs) << round;
     ExpectLinesOffInOrder(second);
-    std::printf("%s: second Keymoxd %s; worst ping %.0f ms; the third keyed %s\n", round.c_str(),
+    std::printf("%s: second Keymoxd %s; worst ping %.0f ms; the third keyed CQ\n", round.c_str(),
                 secondStoppedAt == 0
                     ? "never seen stopped"
                     : ("ended " +
                        std::to_string(static_cast<int>(Ms(secondEndedAt - secondStoppedAt))) +
                        " ms after it was seen stopped")
                           .c_str(),
-                worstMs, wholeText ? "CQ" : "Q");
+                worstMs);
 }
 
 } // namespace
