@@ -105,13 +105,22 @@ bool TKeymoxsvcLink::ConnectToExternalProgram(const std::string& FileName, const
             // then fails on the server's single-instance rule and says so.
             platform::MessageBox(e.what(), "Error!", kErrorFlags);
         }
-        FQuitSent = false;
-        {
-            const std::lock_guard lock(FLock);
-            FProcess = platform::PidFd();
-            FStartedEnded = false;
-            FNotAnswering = false;
-        }
+        ForgetKeymoxsvc();
+    }
+    // Made before the server starts (see above): Keymoxd would have nobody to
+    // talk to without it, so none is started then.
+    auto server = TIPCServerMox::Create(FID);
+    if (!server->Usable()) {
+        // Refused by the runtime folder's lock, the whole load is done again
+        // once the lock is free.
+        if (server->RefusedByFolderLock())
+            FFolderLocked = FolderLockedSaid();
+        else
+            platform::MessageBox(refusedMessage("The command channel", server->RefusedObject()),
+                                 "Error!", kErrorFlags);
+        return false;
+    }
+    if (!DebugMode) {
         // Its standard output and error go to its log in the runtime folder.
         platform::PidFd process;
         if (RunKeyingServer(FPath, Param, process) == 0) {
@@ -125,42 +134,30 @@ bool TKeymoxsvcLink::ConnectToExternalProgram(const std::string& FileName, const
         FStartedEnded = !process.valid();
         FProcess = std::move(process);
     }
-    auto server = TIPCServerMox::Create(FID);
-    if (!server->Usable()) {
-        // Keymoxd would have nobody to talk to: it is ended, and no end is kept.
-        EndRefusedKeymoxsvc();
-        if (server->RefusedByFolderLock())
-            FFolderLocked = FolderLockedSaid();
-        else
-            platform::MessageBox(refusedMessage("The command channel", server->RefusedObject()),
-                                 "Error!", kErrorFlags);
-        return false;
-    }
     const std::lock_guard lock(FLock);
     FIPCServer = std::move(server);
     return true;
 }
 
-void TKeymoxsvcLink::EndRefusedKeymoxsvc() {
-    FQuitSent = true;
-    if (FProcess.valid() && !FProcess.ended()) {
-        int error = 0; // a server that has gone meanwhile needs no signal
-        FProcess.sendSignal(SIGTERM, error);
-    }
+void TKeymoxsvcLink::ForgetKeymoxsvc() {
+    FQuitSent = false;
+    const std::lock_guard lock(FLock);
+    FProcess = platform::PidFd();
+    FStartedEnded = false;
+    FNotAnswering = false;
 }
 
 void TKeymoxsvcLink::LoadKeymoxsvc(bool DebugMode) {
     FFolderLocked.clear();
-    ConnectToExternalProgram(KeymoxsvcFileName, "", DebugMode);
-    // The whole load is done again once the lock is free.
-    if (!FFolderLocked.empty())
-        return;
-    auto buffer = std::make_shared<CWBuffer>(FID);
+    // Made before the server starts, as the channel's end is. Without its
+    // buffer Keymoxd would key nothing while TX raised PTT: none is started.
+    auto buffer =
+        std::make_shared<CWBuffer>(ChannelIDFromPath(fullPath(FFolder, KeymoxsvcFileName)));
     if (!buffer->mapped()) {
-        // Without its buffer Keymoxd would key nothing while TX raised PTT:
-        // as without its channel, it is ended and no end is kept.
-        EndRefusedKeymoxsvc();
-        Release();
+        // The one started before has been told of: its end starts none.
+        ForgetKeymoxsvc();
+        // Refused by the runtime folder's lock, the whole load is done again
+        // once the lock is free.
         if (buffer->RefusedByFolderLock())
             FFolderLocked = FolderLockedSaid();
         else
@@ -168,8 +165,11 @@ void TKeymoxsvcLink::LoadKeymoxsvc(bool DebugMode) {
                                  "Error!", kErrorFlags);
         return;
     }
-    const std::lock_guard lock(FLock);
-    FBuffer = std::move(buffer);
+    {
+        const std::lock_guard lock(FLock);
+        FBuffer = std::move(buffer);
+    }
+    ConnectToExternalProgram(KeymoxsvcFileName, "", DebugMode);
 }
 
 void TKeymoxsvcLink::DeinitKeymoxsvc() {

@@ -52,22 +52,28 @@ public:
     static std::unique_ptr<platform::NamedMutex> ClaimKeymoxsvc(const std::string& Folder);
 
     // FileName (a name in the link's folder): the channel ID is derived from
-    // its full path. Unless DebugMode: ends any process running exactly that
-    // path and starts it with Param; when the start fails, "Unable to run " +
-    // path under "Error!" and no channel end (false). Then creates the server
-    // end of the channel; when one of its objects is taken by a file that is
-    // not ours, that is said, the server just started is ended and no end is
-    // kept (false). When the runtime folder's lock held elsewhere refuses
-    // them, the same without a word: KeymoxsvcFolderLocked() says why. In
-    // DebugMode the caller starts the server itself.
+    // its full path. Unless DebugMode, ends any process running exactly that
+    // path. Then creates the server end of the channel; when one of its
+    // objects is taken by a file that is not ours, that is said, no server is
+    // started and no end is kept (false); when the runtime folder's lock held
+    // elsewhere refuses them, the same without a word:
+    // KeymoxsvcFolderLocked() says why. Unless DebugMode, then starts the
+    // server with Param; when the start fails, "Unable to run " + path under
+    // "Error!" and no channel end (false). In DebugMode the caller starts the
+    // server itself.
+    //
+    // This program's objects are all made before the server starts: the
+    // server takes the runtime folder's lock for its own, and one that hangs
+    // while it holds that lock must keep nothing of this program waiting (it
+    // does not take the port, and the hand-over's bound ends it).
     bool ConnectToExternalProgram(const std::string& FileName, const std::string& Param,
                                   bool DebugMode);
-    // Starts Keymoxd (ConnectToExternalProgram) and opens or creates the
-    // character buffer. A buffer that cannot be had (an object of it taken by
-    // a file that is not ours) is reported naming the object; the server just
-    // started is then ended and no channel end is kept, as for the channel.
-    // Refused by the runtime folder's lock, channel or buffer, nothing is said
-    // and nothing kept: KeymoxsvcFolderLocked() tells it.
+    // Opens or creates the character buffer, then starts Keymoxd
+    // (ConnectToExternalProgram). A buffer that cannot be had (an object of
+    // it taken by a file that is not ours) is reported naming the object, and
+    // no server is started. Refused by the runtime folder's lock, channel or
+    // buffer, nothing is said and no server started: KeymoxsvcFolderLocked()
+    // tells it.
     void LoadKeymoxsvc(bool DebugMode = false);
     // The last load was refused because another process held the runtime
     // folder's lock: the words for the operator, naming the folder and the
@@ -193,9 +199,9 @@ public:
 private:
     // Drops the channel end and the buffer.
     void Release();
-    // Asks the server just started to end (SIGTERM) when it is refused its
-    // channel or buffer; its end is then not one to start it anew for.
-    void EndRefusedKeymoxsvc();
+    // Watches no server any more (none started yet, none ended, none to
+    // start anew for).
+    void ForgetKeymoxsvc();
 
     std::string FFolder;
     std::string FPath;

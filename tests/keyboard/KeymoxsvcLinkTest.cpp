@@ -191,8 +191,9 @@ TEST(KeymoxsvcLinkTest, ARestartRefusedByTheFolderLockIsToldAsSuchAndDoneAgainOn
                   std::to_string(Holder->pid()) +
                   ") has held its lock file .lock for more than 1.5 s. Keymoxd will be started "
                   "again once the folder is free.");
-    // The Keymoxd it started was ended, and that end is not one to start anew for.
-    EXPECT_TRUE(WaitForCondition(10000, [&] { return Link.StartedKeymoxsvcEnded(); }));
+    // No Keymoxd is started without Keymox's own objects, and no end is one
+    // to start anew for.
+    EXPECT_EQ(Link.KeymoxsvcProcessFd(), -1);
     EXPECT_FALSE(Link.KeymoxsvcEndedUnasked());
     // Done again while the lock is still held: more times than the limit,
     // none of them counted, each soon over.

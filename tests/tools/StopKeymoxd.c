@@ -3,18 +3,41 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <spawn.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 typedef int (*accept4_fn)(int, struct sockaddr*, socklen_t*, int);
+typedef int (*bind_fn)(int, const struct sockaddr*, socklen_t);
+typedef ssize_t (*sendmsg_fn)(int, const struct msghdr*, int);
+typedef int (*posix_spawn_fn)(pid_t*, const char*, const posix_spawn_file_actions_t*,
+                              const posix_spawnattr_t*, char* const[], char* const[]);
 
-/* This process stops as its broker takes its first connection. */
+/* This process stops as its broker's socket is bound, as its broker takes its
+ * first connection, or once its broker has answered on that connection. Set
+ * before main; read by the thread that makes or serves the broker. */
+static int stop_at_bind;
 static int stop_at_broker;
+static int stop_at_port;
+/* The broker's first connection while stop_at_port waits for its answer. */
+static int port_connection = -1;
+
+/* Stops the whole process (SIGSTOP stops every thread) after a delay. */
+static void* stop_later(void* microseconds) {
+    const long us = (long)(intptr_t)microseconds;
+    const struct timespec delay = {us / 1000000, (us % 1000000) * 1000};
+    nanosleep(&delay, NULL);
+    kill(getpid(), SIGSTOP);
+    return NULL;
+}
 
 /* The process's executable is named "Keymoxd". */
 static int is_keymoxd(void) {
@@ -55,8 +78,17 @@ __attribute__((constructor)) static void stopper_start(void) {
         return;
     if (strcmp(at, "start") == 0)
         raise(SIGSTOP);
+    else if (strcmp(at, "bind") == 0)
+        stop_at_bind = 1;
     else if (strcmp(at, "broker") == 0)
         stop_at_broker = 1;
+    else if (strcmp(at, "port") == 0)
+        stop_at_port = 1;
+    else if (strncmp(at, "after:", 6) == 0) {
+        pthread_t thread;
+        if (pthread_create(&thread, NULL, stop_later, (void*)(intptr_t)atol(at + 6)) == 0)
+            pthread_detach(thread);
+    }
 }
 
 /* The socket is bound to a path ending in "broker.<our pid>". */
@@ -74,6 +106,19 @@ static int is_broker(int fd) {
            memcmp(addr.sun_path + path_length - suffix_length, suffix, suffix_length) == 0;
 }
 
+/* The broker's socket is bound under the runtime folder's lock. */
+int bind(int fd, const struct sockaddr* addr, socklen_t length) {
+    static bind_fn real_bind;
+    if (real_bind == NULL)
+        real_bind = (bind_fn)dlsym(RTLD_NEXT, "bind");
+    const int result = real_bind(fd, addr, length);
+    if (stop_at_bind && result == 0 && is_broker(fd)) {
+        stop_at_bind = 0;
+        raise(SIGSTOP);
+    }
+    return result;
+}
+
 /* The broker's thread takes each connection with accept4 once one waits. */
 int accept4(int fd, struct sockaddr* addr, socklen_t* length, int flags) {
     static accept4_fn real_accept4;
@@ -83,5 +128,38 @@ int accept4(int fd, struct sockaddr* addr, socklen_t* length, int flags) {
         stop_at_broker = 0;
         raise(SIGSTOP);
     }
-    return real_accept4(fd, addr, length, flags);
+    const int connection = real_accept4(fd, addr, length, flags);
+    if (stop_at_port && port_connection < 0 && connection >= 0 && is_broker(fd))
+        port_connection = connection;
+    return connection;
+}
+
+/* The broker answers a hand-over on the connection it came on. */
+ssize_t sendmsg(int fd, const struct msghdr* message, int flags) {
+    static sendmsg_fn real_sendmsg;
+    if (real_sendmsg == NULL)
+        real_sendmsg = (sendmsg_fn)dlsym(RTLD_NEXT, "sendmsg");
+    const ssize_t sent = real_sendmsg(fd, message, flags);
+    if (stop_at_port && fd == port_connection) {
+        stop_at_port = 0;
+        raise(SIGSTOP);
+    }
+    return sent;
+}
+
+/* Keymox (any process but Keymoxd) lags behind each process it starts, as on
+ * a loaded machine: the new Keymoxd runs ahead of it. */
+int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]) {
+    static posix_spawn_fn real_posix_spawn;
+    if (real_posix_spawn == NULL)
+        real_posix_spawn = (posix_spawn_fn)dlsym(RTLD_NEXT, "posix_spawn");
+    const int result = real_posix_spawn(pid, path, actions, attributes, argv, envp);
+    const char* lag = getenv("KEYMOX_SPAWN_LAG_US");
+    if (result == 0 && lag != NULL && !is_keymoxd()) {
+        const long us = atol(lag);
+        const struct timespec delay = {us / 1000000, (us % 1000000) * 1000};
+        nanosleep(&delay, NULL);
+    }
+    return result;
 }
