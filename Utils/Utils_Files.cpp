@@ -323,8 +323,10 @@ int writeAllAt(int fd, std::string_view bytes) {
     return 0;
 }
 
-// The whole content of an open file; 0 or the errno.
-int readAll(int fd, std::string& content) {
+// The whole content of an open file, read to its end rather than up to the
+// size it had (it may change meanwhile), into a string or a byte array; 0 or
+// the errno.
+template <class Bytes> int readAll(int fd, Bytes& content) {
     char chunk[65536];
     for (;;) {
         const ssize_t n = pread(fd, chunk, sizeof chunk, off_t(content.size()));
@@ -335,7 +337,7 @@ int readAll(int fd, std::string& content) {
         }
         if (n == 0)
             return 0;
-        content.append(chunk, static_cast<std::size_t>(n));
+        content.insert(content.end(), chunk, chunk + n);
     }
 }
 
@@ -587,23 +589,6 @@ int appendToFile(const std::string& fileName, std::string_view bytes) {
     return close(file.release()) == 0 ? 0 : errno;
 }
 
-// Reads to the end rather than trusting the size: the file may change
-// meanwhile. 0 or the errno.
-int readToEnd(int fd, TBytes& bytes) {
-    std::uint8_t chunk[65536];
-    for (;;) {
-        const ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return 0;
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-}
-
 } // namespace
 
 std::int64_t GetFileSize64(const std::string& FileName) {
@@ -628,7 +613,7 @@ TBytes ReadFileToBytes(const std::string& FileName, int& error) {
     if (FileName.empty() || stat(FileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return bytes;
     const platform::UniqueFd file(open(FileName.c_str(), O_RDONLY | O_CLOEXEC));
-    error = file ? readToEnd(file.get(), bytes) : errno;
+    error = file ? readAll(file.get(), bytes) : errno;
     if (error != 0) {
         showErrno("Error read from file: ", FileName, error);
         bytes.clear();
@@ -662,7 +647,7 @@ TOwnRead ReadOwnFileToBytes(const std::string& FileName, TBytes& Bytes, int& err
     if (error == 0 && !S_ISREG(st.st_mode))
         return TOwnRead::Read;
     if (error == 0)
-        error = readToEnd(file.get(), Bytes);
+        error = readAll(file.get(), Bytes);
     if (error == 0)
         return TOwnRead::Read;
     showErrno("Error read from file: ", FileName, error);
