@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -199,6 +200,28 @@ protected:
                 r.bits == (TIOCM_RTS | TIOCM_DTR))
                 offs.push_back(r.ns);
         return offs;
+    }
+    // A transmission that Keymoxd did not finish, ended after `after`: when
+    // Keymox first switched the CW line off itself, and when PTT then went
+    // off. Nothing, with the failure reported, when PTT stayed on, Keymox
+    // did not switch the CW line off, or PTT went off first.
+    struct TEnding {
+        std::int64_t cwOff;
+        std::int64_t pttOff;
+    };
+    std::optional<TEnding> CwOffThenPtt(std::int64_t after) const {
+        if (!WaitForCondition(kPatienceMs, [&] { return LevelChanges(Ptt()).size() == 2; })) {
+            ADD_FAILURE() << "PTT stayed on";
+            return std::nullopt;
+        }
+        const std::int64_t pttOff = LevelChanges(Ptt()).back().ns;
+        const std::vector<std::int64_t> offs = KeymoxCwOffs(after);
+        if (offs.empty()) {
+            ADD_FAILURE() << "Keymox did not switch the CW line off itself";
+            return std::nullopt;
+        }
+        EXPECT_LT(offs.front(), pttOff) << "PTT off before the CW line";
+        return TEnding{offs.front(), pttOff};
     }
     std::size_t PttOns() const {
         const std::vector<LineSwitch> changes = LevelChanges(Ptt());

@@ -209,13 +209,9 @@ TEST_P(KeymoxdHangsKeying, InsideADashTheTransmissionEndsAndTxKeysTheRest) {
     ASSERT_TRUE(PingUntil([&] { return Holds(2); }, worstMs, pings))
         << "no new Keymoxd took the port";
     EXPECT_TRUE(Ended(first)) << "the stopped Keymoxd lives on";
-    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return LevelChanges(Ptt()).size() == 2; }))
-        << "PTT stayed on";
-    const std::int64_t pttOff = LevelChanges(Ptt()).back().ns;
-    const std::vector<std::int64_t> offs = KeymoxCwOffs(stoppedAt);
-    ASSERT_FALSE(offs.empty()) << "Keymox did not switch the CW line off itself";
-    EXPECT_LT(offs.front(), pttOff) << "PTT off before the CW line";
-    const double cwOffMs = Ms(offs.front() - stoppedAt);
+    const std::optional<TEnding> ending = CwOffThenPtt(stoppedAt);
+    ASSERT_TRUE(ending);
+    const double cwOffMs = Ms(ending->cwOff - stoppedAt);
     EXPECT_LT(cwOffMs, kHangMs + kSlackMs);
     EXPECT_LT(worstMs, kPingBoundMs) << "the window stopped answering";
     ExpectOneBoxAndCloseIt();
@@ -250,7 +246,7 @@ TEST_P(KeymoxdHangsKeying, InsideADashTheTransmissionEndsAndTxKeysTheRest) {
                 GetParam() == After::Pause ? ", then Pause"
                 : GetParam() == After::Esc ? ", then Esc"
                                            : "",
-                cwOffMs, Ms(pttOff - offs.front()), pings, worstMs, again.c_str(), endMs);
+                cwOffMs, Ms(ending->pttOff - ending->cwOff), pings, worstMs, again.c_str(), endMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, KeymoxdHangsKeying,
@@ -287,12 +283,8 @@ TEST_P(KeymoxdEndsInTheLastLetter, TxKeysItAgainAndTheRxAfterItEndsTheTransmissi
     ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return Holds(2); }))
         << "no new Keymoxd took the port";
     EXPECT_TRUE(Ended(first)) << "the first Keymoxd lives on";
-    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return LevelChanges(Ptt()).size() == 2; }))
-        << "PTT stayed on";
-    const std::int64_t pttOff = LevelChanges(Ptt()).back().ns;
-    const std::vector<std::int64_t> offs = KeymoxCwOffs(endedAt);
-    ASSERT_FALSE(offs.empty()) << "Keymox did not switch the CW line off itself";
-    EXPECT_LT(offs.front(), pttOff) << "PTT off before the CW line";
+    const std::optional<TEnding> ending = CwOffThenPtt(endedAt);
+    ASSERT_TRUE(ending);
     // The box as the operator sees it: what became of the text.
     std::vector<Window> boxes;
     ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] {
@@ -326,8 +318,8 @@ TEST_P(KeymoxdEndsInTheLastLetter, TxKeysItAgainAndTheRxAfterItEndsTheTransmissi
     std::printf("Keymoxd %s inside T's dash: Keymox switched the CW line off %.0f ms after, PTT "
                 "%.0f ms after that; TX keyed T again and PTT dropped by itself %.0f ms after "
                 "the click\n",
-                GetParam() == SIGSTOP ? "stopped" : "killed", Ms(offs.front() - endedAt),
-                Ms(pttOff - offs.front()), secondMs);
+                GetParam() == SIGSTOP ? "stopped" : "killed", Ms(ending->cwOff - endedAt),
+                Ms(ending->pttOff - ending->cwOff), secondMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(KillAndStop, KeymoxdEndsInTheLastLetter,
