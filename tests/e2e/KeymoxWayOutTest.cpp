@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/KeymoxDesk.h"
+#include "harness/TestSupport.h"
 #include "tests/e2e/KeyedPattern.h"
 #include "tests/e2e/LineTimes.h"
 
@@ -280,7 +281,7 @@ TEST_F(KeymoxWayOut, KeymoxdStoppedDuringADashIsEndedAndTheCWLineSwitchedOffBefo
     const std::int64_t began = WaitForElement(2);
     ASSERT_NE(began, 0) << "keying did not start";
     SleepUntil(began + 100'000'000);
-    ASSERT_EQ(::kill(server, SIGSTOP), 0);
+    ASSERT_TRUE(testsupport::StopWholly(server));
     const std::int64_t stoppedAt = Now();
     const bool inside = OnAt(LevelChanges(Cw()), stoppedAt);
     desk.Chord({XK_Escape});

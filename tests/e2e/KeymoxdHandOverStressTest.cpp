@@ -154,6 +154,7 @@ void KeymoxdHandOverStress::RunRound(const Round& r, const std::string& round) {
     // The race: pings all along, TX at its moment; settled once a third
     // Keymoxd holds the port, or once the second stands still for a while.
     bool clicked = r.txAfterMs < 0;
+    std::int64_t clickedAt = 0;
     pid_t second = 0;
     std::int64_t secondStoppedAt = 0, secondEndedAt = 0, stillSince = 0;
     std::size_t lastRecords = 0;
@@ -166,6 +167,10 @@ void KeymoxdHandOverStress::RunRound(const Round& r, const std::string& round) {
         if (!clicked && now >= txAt) {
             window.Click(desk, KeymoxWindow::Button::TX);
             clicked = true;
+            clickedAt = Now();
+            // What the click does counts as a change: the round settles
+            // only once it has had its time.
+            stillSince = Now();
         }
         const double tookMs = desk.Ping(window.window, static_cast<int>(kPatienceMs));
         worstMs = std::max(worstMs, tookMs < 0 ? double{kPatienceMs} : tookMs);
@@ -219,8 +224,9 @@ void KeymoxdHandOverStress::RunRound(const Round& r, const std::string& round) {
         EXPECT_LT(Ms(secondEndedAt - txAgain), kTxDelayMs + kHangMs + 2 * kSlackMs) << round;
     } else if (secondStoppedAt != 0) {
         // Found stopped, ended in time: within the hand-over's bound, or
-        // the hang's once TX reached it.
-        EXPECT_LT(Ms(secondEndedAt - secondStoppedAt), kTxDelayMs + kHangMs + kSlackMs)
+        // the hang's once TX reached it (TX clicked after it stopped).
+        const std::int64_t from = std::max(secondStoppedAt, clickedAt);
+        EXPECT_LT(Ms(secondEndedAt - from), kTxDelayMs + kHangMs + kSlackMs)
             << round << ": the stopped Keymoxd was ended late";
     }
     // It stopped long before TX could reach it: it keyed nothing.

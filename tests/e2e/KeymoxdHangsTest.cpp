@@ -16,6 +16,7 @@
 
 #include "tests/e2e/DeskArtifact.h"
 
+#include "harness/TestSupport.h"
 #include "tests/e2e/HangingKeymoxd.h"
 
 #include <algorithm>
@@ -195,7 +196,7 @@ TEST_P(KeymoxdHangsKeying, InsideADashTheTransmissionEndsAndTxKeysTheRest) {
     const std::int64_t began = WaitForElement([&] { return CwBy(first); }, kADash);
     ASSERT_NE(began, 0) << "keying did not reach A's dash";
     SleepUntil(began + 100'000'000);
-    ASSERT_EQ(::kill(first, SIGSTOP), 0);
+    ASSERT_TRUE(testsupport::StopWholly(first));
     const std::int64_t stoppedAt = Now();
     const std::vector<LineSwitch> keyed = LevelChanges(CwBy(first));
     const bool inside = OnAt(keyed, stoppedAt);
@@ -277,7 +278,8 @@ TEST_P(KeymoxdEndsInTheLastLetter, TxKeysItAgainAndTheRxAfterItEndsTheTransmissi
     const std::int64_t began = WaitForElement([&] { return CwBy(first); }, 3);
     ASSERT_NE(began, 0) << "keying did not reach T's dash";
     SleepUntil(began + 100'000'000);
-    ASSERT_EQ(::kill(first, GetParam()), 0);
+    ASSERT_TRUE(GetParam() == SIGSTOP ? testsupport::StopWholly(first)
+                                      : ::kill(first, GetParam()) == 0);
     const std::int64_t endedAt = Now();
 
     ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return Holds(2); }))
@@ -330,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(KillAndStop, KeymoxdEndsInTheLastLetter,
 TEST_F(KeymoxdHangs, TakeBackOnSetupOkEndsTheStoppedKeymoxdAndANewOneTakesThePort) {
     ASSERT_NO_FATAL_FAILURE(StartIdle());
     const pid_t first = Server(1);
-    ASSERT_EQ(::kill(first, SIGSTOP), 0);
+    ASSERT_TRUE(testsupport::StopWholly(first));
     const Window setup = window.OpenSetup(desk, run->pid);
     ASSERT_NE(setup, 0u) << "no Setup window";
     const std::int64_t okAt = Now();
@@ -367,7 +369,7 @@ class KeymoxdHangsClosing : public KeymoxdHangs, public ::testing::WithParamInte
 TEST_P(KeymoxdHangsClosing, KeymoxEndsInTimeAndLeavesNothingRunning) {
     ASSERT_NO_FATAL_FAILURE(StartIdle());
     const pid_t first = Server(1);
-    ASSERT_EQ(::kill(first, SIGSTOP), 0);
+    ASSERT_TRUE(testsupport::StopWholly(first));
     const std::int64_t closedAt = Now();
     const double endMs = EndKeymox(GetParam());
     EXPECT_LT(endMs, kEndMs + kSlackMs);

@@ -12,6 +12,7 @@
 #include "Utils/UtilsForms.h"
 #include "Utils/Utils_Handle.h"
 #include "harness/PseudoTerminal.h"
+#include "harness/TestSupport.h"
 #include "keyboard/core/GetCharThread.h"
 #include "platform/Process.h"
 #include "platform/RuntimeDir.h"
@@ -127,7 +128,7 @@ TEST_F(CWFormTest, ClosingWithAKeymoxdThatHoldsThePortAndHangsEndsItWithinTheBou
     ASSERT_NE(Server, 0);
     const platform::PidFd Process(Server);
     ASSERT_EQ(Form->Keymoxsvc().KeymoxsvcProcessId(), Server) << "the port was not handed over";
-    ASSERT_EQ(::kill(Server, SIGSTOP), 0);
+    ASSERT_TRUE(testsupport::StopWholly(Server));
 
     const std::uint64_t Start = platform::TickCount();
     Form.reset();
@@ -371,9 +372,7 @@ TEST_F(CWFormTest, AKeymoxdThatStopsAnsweringIsEndedAndStartedAgainAsAfterADeath
     Form->TxWindow->SetText(u"CQ CQ"_s);
     Form->ButtonTX->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Commands().size() >= 2; }, 10000));
-    ASSERT_EQ(::kill(First, SIGSTOP), 0);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return platform::ActivityOf(First) == platform::ProcessActivity::Stopped; }, 10000));
+    ASSERT_TRUE(testsupport::StopWholly(First));
 
     const std::uint64_t Start = platform::TickCount();
     Form->ButtonESC->click();
