@@ -666,14 +666,14 @@ std::vector<TTextLine> DecodeTextLines(const TBytes& Bytes, TEncoding Encoding) 
             }
         }
     }
-    if (Encoding == TEncoding::None) {
+    if (Encoding == TEncoding::None)
         Encoding = unmarkedUtf16(bytes);
-        // Bytes that may be UTF-16 without being plainly so (characters that
-        // unmarkedUtf16 cannot tell from 8-bit line breaks): read both ways,
-        // and as UTF-16 only when that gives more lines of text, and two at
-        // least (a line break of UTF-16).
-        if (const TEncoding maybe = zerosOfOneOrder(bytes);
-            Encoding == TEncoding::None && maybe != TEncoding::None) {
+    // Bytes that may be UTF-16 without being plainly so (characters that
+    // unmarkedUtf16 cannot tell from 8-bit line breaks): read both ways, and
+    // as UTF-16 only when that gives more lines of text, and two at least (a
+    // line break of UTF-16).
+    if (Encoding == TEncoding::None) {
+        if (const TEncoding maybe = zerosOfOneOrder(bytes); maybe != TEncoding::None) {
             std::vector<TTextLine> eight = linesIn(bytes, TEncoding::None);
             std::vector<TTextLine> sixteen = linesIn(bytes, maybe);
             return textLines(sixteen) > std::max<std::size_t>(textLines(eight), 1) ? sixteen

@@ -151,8 +151,7 @@ void TKeymoxsvcLink::LoadKeymoxsvc(bool DebugMode) {
     FFolderLocked.clear();
     // Made before the server starts, as the channel's end is. Without its
     // buffer Keymoxd would key nothing while TX raised PTT: none is started.
-    auto buffer =
-        std::make_shared<CWBuffer>(ChannelIDFromPath(fullPath(FFolder, KeymoxsvcFileName)));
+    auto buffer = std::make_shared<CWBuffer>(FID);
     if (!buffer->mapped()) {
         // The one started before has been told of: its end starts none.
         ForgetKeymoxsvc();
