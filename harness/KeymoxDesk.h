@@ -218,6 +218,13 @@ public:
         XFree(children);
         return found;
     }
+    // The windows of process pid titled title once there is one (waiting up
+    // to kPatienceMs); none when none came.
+    std::vector<Window> AwaitWindowsTitled(pid_t pid, const std::string& title) {
+        std::vector<Window> found;
+        WaitForCondition(kPatienceMs, [&] { return !(found = WindowsTitled(pid, title)).empty(); });
+        return found;
+    }
 
     // A window of this program's own X client, mapped and holding the input focus.
     Window OwnFocusedWindow() {

@@ -56,11 +56,8 @@ TEST_F(KeymoxLockedFolder, AtStartItSaysWhichFolderIsLockedAndEnds) {
     ASSERT_NO_FATAL_FAILURE(HoldLock());
     const std::uint64_t started = platform::TickCount();
     ASSERT_GT(run.Start(), 0);
-    std::vector<Window> boxes;
-    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] {
-        boxes = desk.WindowsTitled(run.pid, "Error!");
-        return !boxes.empty();
-    })) << run.copy.Errors(0);
+    std::vector<Window> boxes = desk.AwaitWindowsTitled(run.pid, "Error!");
+    ASSERT_FALSE(boxes.empty()) << run.copy.Errors(0);
     const std::uint64_t boxMs = platform::TickCount() - started;
     EXPECT_GE(boxMs, platform::RuntimeDirLockMs);
     EXPECT_LT(boxMs, 8000u) << "the box came late";
@@ -132,11 +129,8 @@ TEST_F(KeymoxLockedFolder, KeymoxdKilledWhileTheLockIsHeldIsStartedAgainOnceItIs
     std::optional<testsupport::LockHolder> holder(platform::RuntimeDir());
     const std::uint64_t killed = platform::TickCount();
     ASSERT_EQ(::kill(first, SIGKILL), 0);
-    std::vector<Window> boxes;
-    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] {
-        boxes = desk.WindowsTitled(run.pid, "Error!");
-        return !boxes.empty();
-    })) << run.copy.Errors(0);
+    std::vector<Window> boxes = desk.AwaitWindowsTitled(run.pid, "Error!");
+    ASSERT_FALSE(boxes.empty()) << run.copy.Errors(0);
     const std::uint64_t boxMs = platform::TickCount() - killed;
     ASSERT_EQ(boxes.size(), 1u);
     const Window lockedBox = boxes.front();

@@ -67,11 +67,8 @@ TEST_F(KeymoxdEndsAtStart, TheWindowComesTheLimitIsToldAndSigtermEndsKeymox) {
 
     // Four ends (the first start and three more), then none: one box left.
     ASSERT_TRUE(WaitForCondition(15000, [&] { return Starts() >= 4; })) << Starts();
-    std::vector<Window> boxes;
-    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] {
-        boxes = desk.WindowsTitled(run.pid, "Error!");
-        return !boxes.empty();
-    }));
+    std::vector<Window> boxes = desk.AwaitWindowsTitled(run.pid, "Error!");
+    ASSERT_FALSE(boxes.empty());
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const std::uint64_t limitMs = platform::TickCount() - started;
     EXPECT_EQ(Starts(), 4u) << "started again after the limit";

@@ -288,11 +288,8 @@ TEST_P(KeymoxdEndsInTheLastLetter, TxKeysItAgainAndTheRxAfterItEndsTheTransmissi
     const std::optional<TEnding> ending = CwOffThenPtt(endedAt);
     ASSERT_TRUE(ending);
     // The box as the operator sees it: what became of the text.
-    std::vector<Window> boxes;
-    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] {
-        boxes = desk.WindowsTitled(run->pid, "Error!");
-        return !boxes.empty();
-    }));
+    const std::vector<Window> boxes = desk.AwaitWindowsTitled(run->pid, "Error!");
+    ASSERT_FALSE(boxes.empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(SaveArtifact(desk.Grab(boxes.front()),
                              GetParam() == SIGSTOP

@@ -37,6 +37,10 @@ protected:
     void PutKeymoxd(const char* Program = KEYMOX_STANDIN) const {
         std::filesystem::copy_file(Program, Folder / "Keymoxd");
     }
+    // Settings that have the CW line keyed on the RTS line of the port at PortPath.
+    void KeyOn(const std::string& PortPath) const {
+        writeBytes(Folder / "Keymox.ini", "[CW]\nCOMPort=" + PortPath + "\nSignal=RTS\n");
+    }
     void Create() { Form = std::make_unique<TCWForm>(); }
     void CreateAndShow() {
         Create();

@@ -122,7 +122,7 @@ TEST_F(CWFormTest, TheRealKeymoxdEndsOnQuitWhenTheFormIsDestroyed) {
 TEST_F(CWFormTest, ClosingWithAKeymoxdThatHoldsThePortAndHangsEndsItWithinTheBound) {
     PutKeymoxd(KEYMOXD);
     PseudoTerminal Port;
-    writeBytes(Folder / "Keymox.ini", "[CW]\nCOMPort=" + Port.slavePath() + "\nSignal=RTS\n");
+    KeyOn(Port.slavePath());
     CreateAndShow();
     const pid_t Server = Running(KeymoxdPath());
     ASSERT_NE(Server, 0);
@@ -304,8 +304,7 @@ TEST_F(CWFormTest, AKeymoxdThatKeepsEndingIsRestartedThreeTimesThenGivenUp) {
         SCOPED_TRACE(C.Mode);
         PseudoTerminal Port;
         if (C.CWPort)
-            writeBytes(Folder / "Keymox.ini",
-                       "[CW]\nCOMPort=" + Port.slavePath() + "\nSignal=RTS\n");
+            KeyOn(Port.slavePath());
         writeBytes(Folder / C.Mode, "");
         // Each message also as the box Keymox shows.
         platform::SetMessageBoxHandler([&](const std::string& Text, const std::string& Caption,
@@ -434,7 +433,7 @@ TEST_F(CWFormTest, AKeymoxdThatHangsAtTheHandOverIsEndedAndStartedAgainWhileTheW
     const std::unique_ptr<QSocketNotifier> Sync(InstallSynchronizeNotifier(*qApp));
     PutKeymoxd();
     PseudoTerminal Port;
-    writeBytes(Folder / "Keymox.ini", "[CW]\nCOMPort=" + Port.slavePath() + "\nSignal=RTS\n");
+    KeyOn(Port.slavePath());
     const std::string Handed = "Keymoxd stopped answering: it gave no answer within 1500 ms, so "
                                "Keymox ended it and switched the CW line off itself. A new Keymoxd "
                                "has been started and the keying port handed over to it.";
@@ -510,7 +509,7 @@ TEST_F(CWFormTest, AKeymoxdThatDiesWhileTheRuntimeFolderIsLockedIsStartedAgainOn
     const std::unique_ptr<QSocketNotifier> Sync(InstallSynchronizeNotifier(*qApp));
     PutKeymoxd();
     PseudoTerminal Port;
-    writeBytes(Folder / "Keymox.ini", "[CW]\nCOMPort=" + Port.slavePath() + "\nSignal=RTS\n");
+    KeyOn(Port.slavePath());
     CreateAndShow();
     const pid_t First = Form->Keymoxsvc().KeymoxsvcProcessId();
     ASSERT_NE(First, 0);
@@ -569,7 +568,7 @@ TEST_F(CWFormTest, AnEndSignalEndsTheFirstHandOversWait) {
     PutKeymoxd();
     writeBytes(Folder / "noport", ""); // the stand-in never takes the port
     PseudoTerminal Port;
-    writeBytes(Folder / "Keymox.ini", "[CW]\nCOMPort=" + Port.slavePath() + "\nSignal=RTS\n");
+    KeyOn(Port.slavePath());
     platform::UniqueFd Signals = platform::BlockEndSignals();
     // To this thread, which has the signal blocked, as Keymox has on every thread.
     const pthread_t Main = ::pthread_self();

@@ -30,11 +30,14 @@ static int stop_at_port;
 /* The broker's first connection while stop_at_port waits for its answer. */
 static int port_connection = -1;
 
-/* Stops the whole process (SIGSTOP stops every thread) after a delay. */
-static void* stop_later(void* microseconds) {
-    const long us = (long)(intptr_t)microseconds;
+static void sleep_us(long us) {
     const struct timespec delay = {us / 1000000, (us % 1000000) * 1000};
     nanosleep(&delay, NULL);
+}
+
+/* Stops the whole process (SIGSTOP stops every thread) after a delay. */
+static void* stop_later(void* microseconds) {
+    sleep_us((long)(intptr_t)microseconds);
     kill(getpid(), SIGSTOP);
     return NULL;
 }
@@ -156,10 +159,7 @@ int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* 
         real_posix_spawn = (posix_spawn_fn)dlsym(RTLD_NEXT, "posix_spawn");
     const int result = real_posix_spawn(pid, path, actions, attributes, argv, envp);
     const char* lag = getenv("KEYMOX_SPAWN_LAG_US");
-    if (result == 0 && lag != NULL && !is_keymoxd()) {
-        const long us = atol(lag);
-        const struct timespec delay = {us / 1000000, (us % 1000000) * 1000};
-        nanosleep(&delay, NULL);
-    }
+    if (result == 0 && lag != NULL && !is_keymoxd())
+        sleep_us(atol(lag));
     return result;
 }
