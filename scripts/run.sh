@@ -11,7 +11,10 @@ if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; 
   # window, its settings and its runtime folder belong to the operator.
   exec sudo -u "$SUDO_USER" -- bash "$root/scripts/run.sh" "$@"
 fi
-cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEYMOX_TESTS=OFF
-cmake --build "$root/build/release"
+# A folder of its own, so that this build and the test command's never
+# reconfigure each other, whichever ran first.
+cmake -S "$root" -B "$root/build/run" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DKEYMOX_SANITIZE=OFF -DKEYMOX_TESTS=OFF
+cmake --build "$root/build/run"
 cd "$here"
-exec "$root/build/release/bin/Keymox" "$@"
+exec "$root/build/run/bin/Keymox" "$@"

@@ -9,7 +9,10 @@ cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
 bash scripts/check-format.sh
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEYMOX_SANITIZE=ON
+# Every option each build relies on is set here, so that a folder configured
+# otherwise before (by hand, or an older script) is put right.
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEYMOX_SANITIZE=ON \
+  -DKEYMOX_TESTS=ON
 cmake --build build/asan
 (
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
@@ -18,7 +21,8 @@ cmake --build build/asan
   ctest --output-on-failure --no-tests=error -j "$(nproc)" "$@"
 )
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEYMOX_SANITIZE=OFF \
+  -DKEYMOX_TESTS=ON
 cmake --build build/release
 (
   cd build/release
