@@ -406,7 +406,7 @@ void TCharAttrArray::DrawChar(int Index, int X, int Y, bool IsHighLight, bool Pr
 }
 
 TStringListAttr::TStringListAttr(StringListAttrOwner& Owner) : FOwner(Owner) {
-    FontChanged();
+    MeasureFontHeight();
 }
 
 void TStringListAttr::Clear() {
@@ -615,14 +615,24 @@ void TStringListAttr::SetFontXY(int XBegin, int YBegin, int XEnd, int YEnd, TCol
     FArray[YEnd]->SetFontX(0, XEnd, FontColor, BkColor, FontStyles);
 }
 
-void TStringListAttr::FontChanged() {
+void TStringListAttr::MeasureFontHeight() {
     const CharAttrCanvas& canvas = GetCanvas();
     FFontHeight = canvas.textExtent(QStringLiteral("W"), canvas.fontStyles()).height();
+}
+
+void TStringListAttr::FontChanged(TColor OldColor, Vcl::TFontStyles OldStyles) {
+    MeasureFontHeight();
+    const CharAttrCanvas& canvas = GetCanvas();
+    const TColor color = canvas.fontColor();
+    const Vcl::TFontStyles styles = canvas.fontStyles();
     for (const auto& line : FArray) {
         for (int i = 0; i < line->Count(); ++i) {
             TCharAttr& c = *line->GetItem(i);
-            c.FontColor = canvas.fontColor();
-            c.FontStyles = canvas.fontStyles();
+            if (c.FontColor == OldColor)
+                c.FontColor = color;
+            const Vcl::TFontStyles added = c.FontStyles & ~OldStyles;
+            const Vcl::TFontStyles dropped = OldStyles & ~c.FontStyles;
+            c.FontStyles = (styles | added) & ~dropped;
             line->Changed(c, Vcl::ecNormal);
         }
     }

@@ -193,9 +193,12 @@ public:
     // Recolours a range, the character at (XEnd, YEnd) included.
     void SetFontXY(int XBegin, int YBegin, int XEnd, int YEnd, TColor FontColor, TColor BkColor,
                    Vcl::TFontStyles FontStyles);
-    // The canvas font changed: new line height; every character takes the
-    // font's colour and style and is measured again.
-    void FontChanged();
+    // The canvas font changed from one of OldColor and OldStyles: new line
+    // height, every character measured again. A character in the old font's
+    // colour takes the new font's; one with a colour of its own (sent text)
+    // keeps it. Each takes the new font's styles, keeping those it had beyond
+    // the old font's and still lacking those it lacked.
+    void FontChanged(TColor OldColor, Vcl::TFontStyles OldStyles);
     // The editor's colour changed: every character takes it as its background.
     void ColorChanged();
 
@@ -208,6 +211,7 @@ private:
     CharAttrCanvas& GetCanvas() const { return FOwner.GetCanvas(); }
     TColor GetColor() const { return FOwner.GetColor(); }
     int ClampLine(int Line) const;
+    void MeasureFontHeight();
 
     StringListAttrOwner& FOwner;
     TLineList FArray;

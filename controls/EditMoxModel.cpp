@@ -49,7 +49,7 @@ EditMoxModel::EditMoxModel(std::unique_ptr<CharAttrCanvas> Canvas)
     : FCanvas(std::move(Canvas)), FFont(DefaultFont()), FStringListAttr(*this) {
     FCanvas->setBrushColor(FColor);
     EditMoxModel::AssignCanvasFont(FFont);
-    FStringListAttr.FontChanged();
+    FStringListAttr.FontChanged(FFont.Color, FFont.Style());
     FStringListAttr.List().push_back(std::make_unique<TCharAttrArray>(*FCanvas));
 }
 
@@ -105,9 +105,12 @@ void EditMoxModel::SetColor(TColor Value) {
 
 void EditMoxModel::SetFont(const TFont& Value) {
     const UpdateBracket bracket(*this);
+    const TColor oldColor = FFont.Color;
+    const Vcl::TFontStyles oldStyles = FFont.Style();
     FFont = Value;
     AssignCanvasFont(FFont);
-    FStringListAttr.FontChanged();
+    // Sent text keeps its own colour and underline.
+    FStringListAttr.FontChanged(oldColor, oldStyles);
     // New glyph widths and line height: the rows are cut again to the text
     // area, or a larger font would push characters out of sight.
     if (FWordWrap) {

@@ -228,19 +228,36 @@ TEST_F(ThreeLines, RecolouringSentTextByPositions) {
     EXPECT_EQ(Mask(clRed), u".x|xx|.."_s);
 }
 
-TEST_F(ThreeLines, FontChangeResetsTextAttributesAndRemeasures) {
-    list.SetFontXY(0, 0, 2, 2, clRed, clYellow, fsBold);
-    editor.canvas.setFontColor(clNavy);
+TEST_F(ThreeLines, FontChangeKeepsColoursAndStylesOfTheirOwnAndRemeasures) {
+    // "bcd" grey and underlined beyond the font, as sent text is.
+    list.SetFontXY(1, 0, 1, 1, clGray, clYellow, fsUnderline);
+    // The font turns italic; "f" is then set without it.
     editor.canvas.setFontStyles(fsItalic);
+    list.FontChanged(clWindowText, {});
+    list.SetFontXY(1, 2, 1, 2, clWindowText, clWhite, {});
+
+    editor.canvas.setFontColor(clNavy);
+    editor.canvas.setFontStyles(fsItalic | fsBold);
     editor.canvas.height = 20;
-    list.FontChanged();
+    list.FontChanged(clWindowText, fsItalic);
     EXPECT_EQ(list.FontHeight(), 20);
-    EXPECT_EQ(Mask(clNavy), u"xx|xx|xx"_s);
-    const TCharAttr& c = *list.GetStrings(2)->GetItem(1);
-    EXPECT_EQ(c.FontStyles, fsItalic);
-    EXPECT_EQ(c.W, 10);
-    EXPECT_EQ(c.H, 20);
-    EXPECT_EQ(c.BkColor, clYellow);
+    EXPECT_EQ(Mask(clGray), u".x|xx|.."_s);
+    EXPECT_EQ(Mask(clNavy), u"x.|..|xx"_s);
+    const TFontStyles font = fsItalic | fsBold;
+    const TFontStyles styles[3][2] = {
+        {font, font | fsUnderline},
+        {font | fsUnderline, font | fsUnderline},
+        {font, fsBold},
+    };
+    for (int y = 0; y < 3; ++y) {
+        for (int i = 0; i < 2; ++i) {
+            const TCharAttr& c = *list.GetStrings(y)->GetItem(i);
+            EXPECT_EQ(c.FontStyles, styles[y][i]) << y << "," << i;
+            EXPECT_EQ(c.W, 12) << "measured bold";
+            EXPECT_EQ(c.H, 20);
+        }
+    }
+    EXPECT_EQ(list.GetStrings(1)->GetItem(0)->BkColor, clYellow);
 }
 
 TEST_F(ThreeLines, ColorChangeResetsEveryBackground) {

@@ -15,6 +15,7 @@
 
 #include <QClipboard>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QSpinBox>
 
@@ -269,6 +270,41 @@ TEST_F(CWFormMenusTest, FontAndColoursThroughTheirDialogs) {
     });
     Item(u"ColorSentTextMenu"_s)->trigger();
     EXPECT_EQ(CWfUnit.CWIniFile->ReadColor(u"CWForm"_s, u"SendTextColor"_s, clNone), clRed);
+}
+
+TEST_F(CWFormMenusTest, AFontChangeKeepsTheSentTextsLook) {
+    Type(u""_s, u"EE[RX]"_s);
+    Form->SetTxPosition(2);
+    const TStringListAttr& Lines = TxWindow->StringListAttr();
+    const TCharAttr Sent = *Lines.GetStrings(0)->GetItem(0);
+    ASSERT_NE(Sent.FontColor, TxWindow->Font().Color) << "the sent text has a colour of its own";
+
+    // A new size, then a new colour: every character takes the new font's
+    // height, the unsent ones its colour, the sent ones keep theirs.
+    const struct {
+        const char* step;
+        int size;
+        TColor color;
+    } cases[] = {{"size 10", 10, TxWindow->Font().Color}, {"navy", 10, clNavy}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        WhenModal<TFontDialogForm>([&](TFontDialogForm& Dialog) {
+            Dialog.findChild<QSpinBox*>(u"SizeEdit"_s)->setValue(c.size);
+            auto* Colors = Dialog.findChild<QComboBox*>(u"ColorBox"_s);
+            Colors->setCurrentIndex(Colors->findData(QVariant::fromValue(c.color)));
+            Dialog.accept();
+        });
+        Item(u"FontWindowMenu"_s)->trigger();
+        ASSERT_EQ(TxWindow->Font().Size(), c.size);
+        ASSERT_EQ(TxWindow->Font().Color, c.color);
+        for (int i = 0; i < Lines.GetLenthAtIndex(0); ++i) {
+            const TCharAttr& Char = *Lines.GetStrings(0)->GetItem(i);
+            EXPECT_EQ(Char.FontColor, i < 2 ? Sent.FontColor : c.color) << i;
+            EXPECT_EQ(Char.FontStyles, i < 2 ? Sent.FontStyles : TxWindow->Font().Style()) << i;
+            EXPECT_EQ(Char.H, Lines.FontHeight()) << i;
+        }
+    }
+    EXPECT_EQ(Form->TxPosition(), 2);
 }
 
 TEST_F(CWFormMenusTest, TheButtonRowsHideFromTheBottomUpAndTheHintsFollowTheirItem) {
