@@ -158,18 +158,30 @@ bool TIPCCustomMox::WriteString(std::string_view S, std::uint32_t TimeoutMs) {
     }
 }
 
+bool TIPCCustomMox::ReadLockOwned(const NamedMutexLock& lock) const {
+    if (lock.owned())
+        return true;
+    // The writer held the mutex too long (descheduled inside its write): the
+    // read message comes again, so text written meanwhile never waits for the
+    // next write to wake the reader.
+    if (lock.result() == WAIT_TIMEOUT)
+        PostThreadMessage(FReadThreadID.load(), FReadMessage, 0, 0);
+    return false;
+}
+
+bool TIPCCustomMox::TextPending() const {
+    if (!FMapFileRead || !FReadFileMutex)
+        return false;
+    NamedMutexLock lock(*FReadFileMutex, IPC_WAIT_MS);
+    return ReadLockOwned(lock) && FMapFileRead->data()[0] != '\0';
+}
+
 std::string TIPCCustomMox::ReadString() {
     if (!FMapFileRead || !FReadFileMutex)
         return {};
     NamedMutexLock lock(*FReadFileMutex, IPC_WAIT_MS);
-    if (!lock.owned()) {
-        // The writer held the mutex too long (descheduled inside its write):
-        // the read event comes again, so text written meanwhile never waits
-        // for the next write to wake the reader.
-        if (lock.result() == WAIT_TIMEOUT)
-            PostThreadMessage(FReadThreadID.load(), FReadMessage, 0, 0);
+    if (!ReadLockOwned(lock))
         return {};
-    }
     std::string text(FMapFileRead->data(), textLength(*FMapFileRead));
     FMapFileRead->data()[0] = '\0';
     return text;
@@ -215,9 +227,13 @@ void TIPCCustomMox::ProcessMessage(std::uint32_t Message, std::uint64_t wParam,
             event = FReadEvent;
             synch = FReadEventSynch;
         }
-        if (event)
+        // A writer wakes the reader once per text, and the peer wakes it again
+        // for text pending at the handshake; one read takes all that is
+        // pending. A wake whose text was read with an earlier one runs no
+        // event: a handler never receives an empty message.
+        if (event && TextPending())
             event(*this);
-        if (synch)
+        if (synch && TextPending())
             TThread::Synchronize([&] { synch(*this); });
     } catch (...) {
         // The reader goes on: the next message is served as usual.

@@ -74,9 +74,11 @@ public:
     // event runs again to take it.
     std::string ReadString();
 
-    // Runs on the reader thread when text arrives.
+    // Runs on the reader thread when text arrives, only while text is
+    // pending: a wake whose text an earlier read already took runs nothing.
     void SetOnReadEvent(TNotifyEvent event);
-    // Runs on the main thread (through Synchronize) when text arrives.
+    // Runs on the main thread (through Synchronize) when text arrives, on
+    // the same terms.
     void SetOnReadEventSynch(TNotifyEvent event);
 
     // True when every object of this end could be opened: both mappings, both
@@ -138,6 +140,12 @@ private:
     void ProcessMessage(std::uint32_t Message, std::uint64_t wParam, std::int64_t lParam);
     // Wakes the peer when text is pending for it (after the handshake).
     void WakePeerIfPending();
+    // Whether text waits in the read mapping; false also when the mutex could
+    // not be had within IPC_WAIT_MS (the read message is then posted again).
+    bool TextPending() const;
+    // Whether lock, a wait for the read mapping's mutex, got it; on a timeout
+    // the read message is posted again, so the text waiting is read later.
+    bool ReadLockOwned(const platform::NamedMutexLock& lock) const;
 
     std::mutex FEventLock;
     TNotifyEvent FReadEvent;

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <latch>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -109,27 +110,44 @@ TEST(Channel, HandshakeConnectsBothEndsAndWritesAccumulateForOneRead) {
     EXPECT_LT(TickCount() - start, 4000u);
 }
 
+// Every wake that finds no text runs no event: another registered message, a
+// handshake, a read message with nothing written, and the wake of a text that
+// an earlier read took together with its own (two writes, one read).
 TEST(Channel, ReadEventRunsOnTheReaderForTextOnly) {
-    Channel c;
+    // Made before the channel, so that they outlive its reader.
     EventLog events;
-    c.server->SetOnReadEvent([&](TIPCCustomMox& end) { events.add(end.ReadString()); });
+    std::latch firstRead(1);
+    Channel c;
+    c.server->SetOnReadEvent([&](TIPCCustomMox& end) {
+        std::string text = end.ReadString();
+        const bool first = text == "first";
+        events.add(std::move(text));
+        if (first)
+            firstRead.wait();
+    });
     ASSERT_TRUE(c.connected());
 
-    // Neither another registered message nor a handshake-only message makes an event.
     ASSERT_TRUE(
         PostThreadMessage(c.server->ReadThreadID(), RegisterWindowMessage(UniqueName("x")), 0, 0));
     ASSERT_TRUE(PostThreadMessage(c.server->ReadThreadID(), c.server->ReadMessage(),
                                   REMOTE_THREAD_ID, c.client->ReadThreadID()));
+    ASSERT_TRUE(PostThreadMessage(c.server->ReadThreadID(), c.server->ReadMessage(), 0, 0));
     EXPECT_TRUE(c.client->WriteString("first"));
-    ASSERT_EQ(events.waitFor(1).size(), 1u);
+    EXPECT_EQ(events.waitFor(1).size(), 1u);
+    // Both wait while the reader is still in the first event: the next read takes both.
     EXPECT_TRUE(c.client->WriteString("second"));
-    EXPECT_EQ(events.waitFor(2), (std::vector<std::string>{"first", "second"}));
+    EXPECT_TRUE(c.client->WriteString("third"));
+    firstRead.count_down();
+    EXPECT_EQ(events.waitFor(2).size(), 2u);
+    EXPECT_TRUE(c.client->WriteString("fourth"));
+    EXPECT_EQ(events.waitFor(3), (std::vector<std::string>{"first", "secondthird", "fourth"}));
     for (std::uint32_t id : events.threads())
         EXPECT_EQ(id, c.server->ReadThreadID());
 }
 
 TEST(Channel, ClientCreatedBeforeTheServerStillConnects) {
     MessageBoxes boxes;
+    EventLog events; // outlives both ends' readers
     const std::string name = UniqueName("late");
     std::shared_ptr<TIPCClientMox> client;
     std::thread clientStart([&] { client = TIPCClientMox::Create(name); });
@@ -142,7 +160,6 @@ TEST(Channel, ClientCreatedBeforeTheServerStillConnects) {
     EXPECT_EQ(client->WriteThreadID(), server->ReadThreadID());
     EXPECT_TRUE(WaitForCondition(5000, [&] { return server->WriteThreadID() != 0; }));
 
-    EventLog events;
     client->SetOnReadEvent([&](TIPCCustomMox& end) { events.add(end.ReadString()); });
     EXPECT_TRUE(server->WriteString("QUIT\n"));
     EXPECT_EQ(events.waitFor(1), std::vector<std::string>{"QUIT\n"});

@@ -278,9 +278,11 @@ TEST_P(KeymoxdEndsInTheLastLetter, TxKeysItAgainAndTheRxAfterItEndsTheTransmissi
     const std::int64_t began = WaitForElement([&] { return CwBy(first); }, 3);
     ASSERT_NE(began, 0) << "keying did not reach T's dash";
     SleepUntil(began + 100'000'000);
+    // Taken before the end: Keymox may notice a kill and switch the line off
+    // before this thread runs again on a busy machine.
+    const std::int64_t endedAt = Now();
     ASSERT_TRUE(GetParam() == SIGSTOP ? testsupport::StopWholly(first)
                                       : ::kill(first, GetParam()) == 0);
-    const std::int64_t endedAt = Now();
 
     ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return Holds(2); }))
         << "no new Keymoxd took the port";

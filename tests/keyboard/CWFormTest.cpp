@@ -428,6 +428,12 @@ std::uint64_t LongestWithoutTurn(const std::function<void()>& Action) {
 // port; the end counts toward the restart limit and the box says what
 // happened. Meanwhile the event loop keeps turning (the window answers), and
 // TX stays off: PTT would rise with nobody to key.
+//
+// The event loop's longest pause is held against what the machine does to it
+// at that moment without a hang: a start with a Keymoxd that takes the port
+// at once (the form's own work between its turns) and the shown window at
+// rest. On a busy machine both grow alike; a wait on the hung Keymoxd that
+// did not turn the loop would add the hand-over's whole 1.5 s to them.
 TEST_F(CWFormTest, AKeymoxdThatHangsAtTheHandOverIsEndedAndStartedAgainWhileTheWindowAnswers) {
     InstallWaitTurns();
     const std::unique_ptr<QSocketNotifier> Sync(InstallSynchronizeNotifier(*qApp));
@@ -437,30 +443,39 @@ TEST_F(CWFormTest, AKeymoxdThatHangsAtTheHandOverIsEndedAndStartedAgainWhileTheW
     const std::string Handed = "Keymoxd stopped answering: it gave no answer within 1500 ms, so "
                                "Keymox ended it and switched the CW line off itself. A new Keymoxd "
                                "has been started and the keying port handed over to it.";
+    // The one that hangs: the stand-in takes "noport" away as it starts.
+    pid_t Hung = 0;
+    pid_t First = 0;
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+        if (const pid_t Now = Running(KeymoxdPath());
+            Hung == 0 && Now != 0 && Now != First && !std::filesystem::exists(Folder / "noport"))
+            Hung = Now;
+    });
+    Watch.start(5);
+    // Less than the hand-over's wait, and more than a wait's turns take.
+    constexpr std::uint64_t MoreThanUsualMs = KeymoxsvcLink::FindServerMs * 2 / 3;
+    // The process's first form pays its one-time costs (the font database).
+    CreateAndShow();
+    Form.reset();
+    const std::uint64_t UsualStart = LongestWithoutTurn([&] { CreateAndShow(); });
+    Form.reset();
     for (const bool AtStart : {true, false}) {
         SCOPED_TRACE(AtStart ? "at the start" : "after a restart");
         Messages.shown.clear();
-        writeBytes(Folder / "noport", "");
-        // The one that hangs: the stand-in takes "noport" away as it starts.
-        pid_t Hung = 0;
-        pid_t First = 0;
-        QTimer Watch;
-        QObject::connect(&Watch, &QTimer::timeout, [&] {
-            if (const pid_t Now = Running(KeymoxdPath());
-                Hung == 0 && Now != 0 && Now != First &&
-                !std::filesystem::exists(Folder / "noport"))
-                Hung = Now;
-        });
+        First = 0;
+        std::uint64_t Usual = UsualStart;
         if (!AtStart) {
             // The first one takes the port, then dies; the next one hangs.
-            std::filesystem::remove(Folder / "noport");
             CreateAndShow();
             First = Form->Keymoxsvc().KeymoxsvcProcessId();
             ASSERT_NE(First, 0);
-            writeBytes(Folder / "noport", "");
-            ::kill(First, SIGKILL);
+            Usual = LongestWithoutTurn([] { QTest::qWait(1000); });
         }
-        Watch.start(5);
+        writeBytes(Folder / "noport", "");
+        Hung = 0;
+        if (!AtStart)
+            ::kill(First, SIGKILL);
         std::uint64_t Took = 0;
         const std::uint64_t Longest = LongestWithoutTurn([&] {
             const std::uint64_t Start = platform::TickCount();
@@ -477,14 +492,16 @@ TEST_F(CWFormTest, AKeymoxdThatHangsAtTheHandOverIsEndedAndStartedAgainWhileTheW
         });
         ASSERT_NE(Hung, 0) << "no Keymoxd hung";
         EXPECT_TRUE(platform::PidFd(Hung).ended()) << "the hung Keymoxd lives on";
-        std::printf("%s: the window after %llu ms, the event loop at most %llu ms without a turn\n",
+        std::printf("%s: the window after %llu ms, the event loop at most %llu ms without a turn "
+                    "(%llu ms without a hang)\n",
                     AtStart ? "hung at the start" : "hung after a restart",
-                    static_cast<unsigned long long>(Took),
-                    static_cast<unsigned long long>(Longest));
+                    static_cast<unsigned long long>(Took), static_cast<unsigned long long>(Longest),
+                    static_cast<unsigned long long>(Usual));
         if (AtStart) {
             EXPECT_LT(Took, KeymoxsvcLink::FindServerMs + 3000) << "the window came late";
         }
-        EXPECT_LT(Longest, 1500u) << "the window did not answer (0.5 s at rest)";
+        EXPECT_LT(Longest, Usual + MoreThanUsualMs)
+            << "the window did not answer: " << Usual << " ms without a turn without a hang";
         ASSERT_EQ(Messages.shown.size(), 1u) << Messages.shown.back().text;
         EXPECT_EQ(Messages.shown.front().text, Handed);
         // The new Keymoxd keys.
