@@ -429,7 +429,16 @@ public:
     // Ctrl+K: opens the type window and frees it once it has closed; while it
     // is open, brings it to the front instead.
     void WMHotKey();
+    // A letter typed into the open type window: when the end of a keying
+    // server ended the type window's transmission, TX goes on again as
+    // opening the window switches it on (refused while no keying server
+    // holds the keying port: the next letter tries again).
+    void TypeWindowTyped();
 
 private:
     std::unique_ptr<GlobalHotKey> FHotKey;
+    // The type window's transmission ended without the keying server's
+    // confirmation (it died, or was ended for not answering) while the
+    // window stayed open: typing there switches TX on again.
+    bool FTypeTxLost = false;
 };

@@ -27,6 +27,8 @@ public:
     // The sent mark of the current send window (the type window's while it is open).
     virtual void SetTxPosition(int Value) = 0;
     virtual void SetTxOn(bool Value) = 0;
+    // A letter was typed into the window (before it lands in the text).
+    virtual void Typed() = 0;
     // Sends the speed, with the main form's three ratios, to the keying server.
     virtual void SendSpeed(int Speed) = 0;
     // The send window and speed box that sending uses: the type window's

@@ -45,6 +45,7 @@ public:
         // The current send window while TX switches: the type window's.
         CurrentOpen << (Current != nullptr && Current == TypeForm->TxWindow);
     }
+    void Typed() override { Calls << u"Typed"_s; }
     void SetCurrentSendWindow(TEditMox* TxWindow, TsSpinEdit*) override { Current = TxWindow; }
     void SendSpeed(int Speed) override { Speeds.push_back(Speed); }
 
