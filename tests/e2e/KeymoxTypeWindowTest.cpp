@@ -192,7 +192,8 @@ TEST_P(KeymoxTypeWindowKeymoxdEnds, TheNextLetterTypedSwitchesTxOnAndKeysWhatCam
     const std::int64_t endedAt = Now();
     ASSERT_NE(WaitForHolder(2), 0) << "no new Keymoxd took the port";
     ASSERT_TRUE(CwOffThenPtt(endedAt));
-    ExpectOneBoxAndCloseIt();
+    // The box that tells of it stays up while the type window is open.
+    EXPECT_EQ(desk.AwaitWindowsTitled(run->pid, "Error!").size(), 1u);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(PttOns(), 1u) << "PTT rose with nobody typing";
 
@@ -257,13 +258,15 @@ TEST_P(KeymoxTypeWindowKeymoxdEnds, ClosingTheTypeWindowLeavesTheMainWindowsText
     desk.Type("EE");
     ASSERT_NE(WaitForHolder(2), 0) << "no new Keymoxd took the port";
     EXPECT_FALSE(KeymoxCwOffs(endedAt).empty()) << "Keymox did not switch the CW line off itself";
-    ExpectOneBoxAndCloseIt();
+    EXPECT_EQ(desk.AwaitWindowsTitled(run->pid, "Error!").size(), 1u);
     desk.Focus(type);
     ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return desk.Focused() == type; }));
     desk.Chord({XK_Escape});
     ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] {
         return desk.WindowsTitled(run->pid, "Type").empty();
     })) << "Esc did not close the type window";
+    // The box may lie over the buttons.
+    ExpectOneBoxAndCloseIt();
     // PTT down again (a type window opened after the restart keyed its "EE").
     ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] {
         const std::vector<LineSwitch> ptt = LevelChanges(Ptt());
