@@ -3,7 +3,9 @@
 // straight away. While it is open its editor and speed box are the current
 // send window and speed box of the program: the send thread fetches from
 // them and the sent mark and its colours act on them. Showing it switches TX
-// on; Esc or closing it switches TX off, dropping whatever is not sent yet.
+// on (and, after a keying server's end, the next letter typed there: the main
+// form decides); Esc or closing it switches TX off, dropping whatever is not
+// sent yet.
 // Its position, size, speed, font and colour are kept in section "TypeForm".
 
 #include <QDialog>
