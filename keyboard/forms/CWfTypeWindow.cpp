@@ -16,7 +16,7 @@ public:
 
     TMoxIniFile& FormIniFile() override { return *CWfUnit.FormIniFile; }
     void SetTxPosition(int Value) override { FForm.SetTxPosition(Value); }
-    void SetTxOn(bool Value) override { FForm.SetTxOn(Value); }
+    void SetTxOn(bool Value) override { FForm.TypeWindowSetTxOn(Value); }
     void Typed() override { FForm.TypeWindowTyped(); }
     void SetCurrentSendWindow(TEditMox* TxWindow, TsSpinEdit* SpeedEdit) override {
         FForm.SetTypeFormControls(TxWindow, SpeedEdit);
@@ -56,6 +56,11 @@ void TCWForm::WMHotKey() {
     ShowTypeForm(Host);
     if (Opens)
         FTypeTxLost = false;
+}
+
+void TCWForm::TypeWindowSetTxOn(bool Value) {
+    SetTxOn(Value);
+    FTypeTxLost = Value && !TxOn();
 }
 
 void TCWForm::TypeWindowTyped() {
