@@ -27,7 +27,13 @@ void TKeyingProgress::Written(const EditMoxModel* Window, int From, int To, std:
                               std::uint64_t Now, const TTiming& Timing) {
     if (!FWritten && !FTaken)
         FLastSign = Now; // the server had nothing to do: it has not been silent
-    FWritten = TChunk{Window, From, To, Timing.LastElementMs()};
+    // A chunk of the window that begins before its last one ended: the text
+    // was cleared in between (the sent mark went back to its start). One
+    // that begins further on went past what keys nothing (line breaks).
+    const bool SameText = FLast && FLast->Window == Window && From >= FLast->To;
+    const std::uint32_t Text = !FLast ? 0 : SameText ? FLast->Text : FLast->Text + 1;
+    FWritten = TChunk{Window, From, To, Timing.LastElementMs(), Text};
+    FLast = FWritten;
     // What it holds, and the chunk on top, at the longest they can take.
     const std::uint64_t Due =
         Now + (FTaken ? Timing.LastElementMs() : 0) +
@@ -54,11 +60,12 @@ void TKeyingProgress::Confirmed() {
 
 std::vector<TKeyingProgress::TNotWhole> TKeyingProgress::NotKeyedWhole() const {
     std::vector<TNotWhole> NotWhole;
-    // The chunk taken comes before the one written: from the same window,
-    // the first says where its text stops being whole.
-    for (const std::optional<TChunk>& Chunk : {FTaken, FWritten})
-        if (Chunk && (NotWhole.empty() || NotWhole.front().Window != Chunk->Window))
-            NotWhole.push_back({Chunk->Window, Chunk->From});
+    // The chunk taken comes before the one written: from the same text, the
+    // first says where it stops being whole.
+    if (FTaken)
+        NotWhole.push_back({FTaken->Window, FTaken->From});
+    if (FWritten && (!FTaken || FTaken->Text != FWritten->Text))
+        NotWhole.push_back({FWritten->Window, FWritten->From});
     return NotWhole;
 }
 

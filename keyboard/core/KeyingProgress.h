@@ -11,6 +11,9 @@
 // confirmation (it died, hung, or was ended) returns the rest to unsent. A
 // chunk names the send window it came from: the type window may open in the
 // middle of a transmission, and what the main window had given stays its own.
+// Nor is a window's text one text for the whole transmission: a chunk that
+// begins before the window's last one ended comes from a text put in after a
+// clear, which is its own text.
 //
 // The send thread's own object; it does no waiting and no system call itself.
 
@@ -76,8 +79,11 @@ public:
         int From;
         bool operator==(const TNotWhole&) const = default;
     };
-    // Per window the first position not keyed whole, the earliest chunk
-    // first; empty when all written is keyed whole.
+    // Per text of a window the first position not keyed whole, the earliest
+    // chunk first; empty when all written is keyed whole. A window comes
+    // twice only when its text was cleared between the two chunks: the first
+    // entry is of the text it held before (and its positions are that
+    // text's), the second of the text after.
     std::vector<TNotWhole> NotKeyedWhole() const;
 
 private:
@@ -86,7 +92,12 @@ private:
         int From;
         int To;
         std::uint32_t LastElementMs;
+        // Which text of the window it came from (counted per transmission).
+        std::uint32_t Text;
     };
+    // The last chunk written: a chunk that does not go on from it begins a
+    // new text.
+    std::optional<TChunk> FLast;
     // In the buffer, not taken yet.
     std::optional<TChunk> FWritten;
     // Taken: its last element being keyed; whole once the server still runs at FWholeAt.

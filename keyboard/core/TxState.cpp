@@ -68,13 +68,93 @@ void TTxState::UnsendFrom(EditMoxModel& Window, int Position, int Mark,
 }
 
 void TTxState::ApplyUnsend() {
+    const std::vector<TUnsend> All = std::exchange(FUnsend, {});
+    const std::vector<TCleared> Cleared = std::exchange(FCleared, {});
     bool Any = false;
-    for (const TUnsend& What : std::exchange(FUnsend, {}))
-        Any = Unsend(What) || Any;
+    for (std::size_t I = 0; I < All.size(); ++I) {
+        const TUnsend& What = All[I];
+        // A window's second entry is of the text put in after a clear.
+        const TUnsend* After =
+            I + 1 < All.size() && All[I + 1].Window == What.Window ? &All[++I] : nullptr;
+        std::vector<QString> Texts;
+        for (const TCleared& C : Cleared)
+            if (C.Window == What.Window)
+                Texts.push_back(C.Text);
+        Any = Unsend(What, After, Texts) || Any;
+    }
     if (Any) {
         FUnsentAgain = true;
         FUnsentToTell = true;
     }
+}
+
+bool TTxState::PutBack(QString& Text, int& Caret, int From,
+                       const std::vector<TTakenCommand>& Taken) {
+    bool Restored = false;
+    // The last taken first, each into the text as it was then; one taken
+    // before From took effect and stays out.
+    for (auto It = Taken.rbegin(); It != Taken.rend(); ++It) {
+        const int At = It->Position;
+        const int Left = static_cast<int>(It->Left.size());
+        // A name sent as text that the operator has changed since stays as it is.
+        if (At < From || At > Text.size() || QStringView(Text).mid(At, Left) != It->Left)
+            continue;
+        Text.replace(At, Left, It->Written);
+        const int Grown = static_cast<int>(It->Written.size()) - Left;
+        if (Caret >= At + Left)
+            Caret += Grown;
+        else if (Caret >= At)
+            Caret = At + static_cast<int>(It->Written.size());
+        if (It->SetClear)
+            MacrosAfterRX.reset(marClearSentText);
+        Restored = true;
+    }
+    return Restored;
+}
+
+bool TTxState::Unsend(const TUnsend& What, const TUnsend* After,
+                      const std::vector<QString>& Cleared) {
+    EditMoxModel& W = *What.Window;
+    const TUnsend& Last = After != nullptr ? *After : What;
+    // The last fetch was in the window's text as it stands, or in the text
+    // "Nothing to transmit" cleared last (it was as long as the fetch left
+    // the mark); else the operator cleared it, and it stays cleared.
+    const bool InText = W.ReadOnlyPos() == Last.Mark;
+    const bool InCleared =
+        !InText && !Cleared.empty() && Cleared.back().size() == static_cast<qsizetype>(Last.Mark);
+    if (!InCleared && (After == nullptr || !InText))
+        return Unsend(What);
+    // The cleared text the first entry is of, when it is one of those.
+    const std::size_t Back = InCleared ? 2 : 1;
+    const QString* First =
+        After != nullptr && Cleared.size() >= Back ? &Cleared[Cleared.size() - Back] : nullptr;
+    bool Any = false;
+    if (InText)
+        Any = Unsend(*After);
+    // What comes back before the window's text: the cleared texts, their
+    // commands (those of the last fetch's text) in their places again.
+    QString Before;
+    int Mark = -1;
+    if (First != nullptr) {
+        Before = *First;
+        Mark = std::max(What.Position, 0);
+    }
+    if (InCleared) {
+        QString Text = Cleared.back();
+        int Unused = 0;
+        PutBack(Text, Unused, std::max(Last.Position, 0), Last.Taken);
+        if (Mark < 0)
+            Mark = static_cast<int>(Before.size()) + std::max(Last.Position, 0);
+        Before += Text;
+    }
+    if (Mark < 0)
+        return Any;
+    const EditMoxModel::UpdateBracket Update(W);
+    const int Caret = W.TextPosition() + static_cast<int>(Before.size());
+    W.SetText(Before + W.Text());
+    MoveTxMark(W, Mark);
+    W.SetTextPosition(Caret);
+    return true;
 }
 
 bool TTxState::Unsend(const TUnsend& What) {
@@ -83,27 +163,9 @@ bool TTxState::Unsend(const TUnsend& What) {
     const int Mark = W.ReadOnlyPos();
     QString Text = W.Text();
     int Caret = W.TextPosition();
-    bool Restored = false;
     // Only where the last fetch left the text: a window cleared since holds
-    // other text. The last taken first, each into the text as it was then;
-    // one taken before From took effect and stays out.
-    if (Mark == What.Mark)
-        for (auto It = What.Taken.rbegin(); It != What.Taken.rend(); ++It) {
-            const int At = It->Position;
-            const int Left = static_cast<int>(It->Left.size());
-            // A name sent as text that the operator has changed since stays as it is.
-            if (At < From || At > Text.size() || QStringView(Text).mid(At, Left) != It->Left)
-                continue;
-            Text.replace(At, Left, It->Written);
-            const int Grown = static_cast<int>(It->Written.size()) - Left;
-            if (Caret >= At + Left)
-                Caret += Grown;
-            else if (Caret >= At)
-                Caret = At + static_cast<int>(It->Written.size());
-            if (It->SetClear)
-                MacrosAfterRX.reset(marClearSentText);
-            Restored = true;
-        }
+    // other text.
+    const bool Restored = Mark == What.Mark && PutBack(Text, Caret, From, What.Taken);
     if (!Restored && From >= Mark)
         return false;
     const EditMoxModel::UpdateBracket Update(W);
@@ -153,8 +215,21 @@ void TTxState::SetTxPosition(int Value) {
         return;
     }
     MoveTxMark(W, Value);
-    if (FView.ClearNothingTransmit() && W.ReadOnlyPos() == static_cast<int>(W.Text().size()))
+    if (FView.ClearNothingTransmit() && W.ReadOnlyPos() == static_cast<int>(W.Text().size())) {
+        // The keying server may not key the last of it whole: kept, to come
+        // back should it not.
+        if (FGetCharThread && W.ReadOnlyPos() > 0) {
+            const auto Earlier = std::find_if(FCleared.begin(), FCleared.end(),
+                                              [&](const TCleared& C) { return C.Window == &W; });
+            const bool Two = Earlier != FCleared.end() &&
+                             std::any_of(Earlier + 1, FCleared.end(),
+                                         [&](const TCleared& C) { return C.Window == &W; });
+            if (Two)
+                FCleared.erase(Earlier);
+            FCleared.push_back({&W, W.Text()});
+        }
         W.ClearAll();
+    }
 }
 
 void TTxState::MoveTxMark(EditMoxModel& W, int Value) {

@@ -111,6 +111,13 @@ public:
     // window was cleared), the commands have no place in it any more. The
     // caret keeps its place in the text; what was typed after the end stays
     // after the commands that come back.
+    //
+    // A window named twice in one end was cleared between the two chunks:
+    // the first Position is in the text it held before, the second in the
+    // text put in after. Text the operator cleared stays cleared; what
+    // "Nothing to transmit" cleared in this transmission comes back, before
+    // the text typed since, as far as the keying server had not keyed it
+    // whole (the clear is undone, that text's sent letters shown as sent).
     void UnsendFrom(EditMoxModel& Window, int Position, int Mark, std::vector<TTakenCommand> Taken);
     // Letters (or the commands after them) went back to unsent since this
     // was last asked: true once, for telling the operator. Until TX goes on
@@ -144,6 +151,19 @@ private:
     };
     // True when anything went back.
     bool Unsend(const TUnsend& What);
+    // The same for a window's entries (After: the second, of the text put in
+    // after a clear), with the texts "Nothing to transmit" cleared from it.
+    bool Unsend(const TUnsend& What, const TUnsend* After, const std::vector<QString>& Cleared);
+    // Puts the commands taken from From on back into Text, the last taken
+    // first, the caret following; true when any went back.
+    bool PutBack(QString& Text, int& Caret, int From, const std::vector<TTakenCommand>& Taken);
+    // Text "Nothing to transmit" cleared from a window during the
+    // transmission, as it stood: the last two of each window.
+    struct TCleared {
+        EditMoxModel* Window;
+        QString Text;
+    };
+    std::vector<TCleared> FCleared;
 
     TTxView& FView;
     TSendLink& FLink;

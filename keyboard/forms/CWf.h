@@ -429,7 +429,21 @@ public:
     // Ctrl+K: opens the type window and frees it once it has closed; while it
     // is open, brings it to the front instead.
     void WMHotKey();
+    // TX switched by the type window: on as it opens, off as it closes. TX
+    // refused as it opens (no keying server holds the keying port yet, as
+    // during a restart) is switched on by the next letter typed.
+    void TypeWindowSetTxOn(bool Value);
+    // A letter typed into the open type window: when TX was refused as it
+    // opened, or the end of a keying server ended its transmission, TX goes
+    // on again as opening the window switches it on (refused while no
+    // keying server holds the keying port: the next letter tries again).
+    void TypeWindowTyped();
 
 private:
     std::unique_ptr<GlobalHotKey> FHotKey;
+    // The type window's TX was refused as it opened, or its transmission
+    // ended without the keying server's confirmation (it died, or was ended
+    // for not answering) while the window stayed open: typing there switches
+    // TX on again.
+    bool FTypeTxLost = false;
 };

@@ -113,6 +113,10 @@ void TCWForm::KeymoxsvcEnded() {
     // after the RX delay.
     if (!Link.KeymoxsvcEndedNotAnswering())
         LinesOffWithoutServer(FCWData, FPTTData);
+    // The open type window's transmission ends here: the next letter typed
+    // there switches TX on again, once a new server holds the port.
+    if (GetCurrentTxWindow() != TxWindow && (Tx().TxOn() || Tx().GetCharThread()))
+        FTypeTxLost = true;
     Tx().EndTx();
     // The CW port's number belonged to the ended server; a new one gets the
     // port afresh.
@@ -207,6 +211,10 @@ static_assert(TGetCharThread::StopConfirmMs == KeymoxsvcLink::TakeBackMs &&
               TGetCharThread::StopConfirmMs == TKeyingProgress::HangMs);
 
 void TCWForm::KeymoxsvcNotConfirmed() {
+    // A transmission of the open type window that the send thread found
+    // hanging ends here (one that the end of this server ends is noted there).
+    if (Tx().GetCharThread() && GetCurrentTxWindow() != TxWindow)
+        FTypeTxLost = true;
     if (!Keymoxsvc().EndNotAnswering())
         ShowKeymoxsvcMessage(
             "Keymoxd stopped answering and could not be ended (a process stuck in the kernel, as "

@@ -3,6 +3,7 @@
 
 #include "controls/StdCtrlsMox.h"
 #include "keyboard/forms/TypeForm.h"
+#include "platform/MainThreadWait.h"
 
 #include <cmath>
 
@@ -15,7 +16,8 @@ public:
 
     TMoxIniFile& FormIniFile() override { return *CWfUnit.FormIniFile; }
     void SetTxPosition(int Value) override { FForm.SetTxPosition(Value); }
-    void SetTxOn(bool Value) override { FForm.SetTxOn(Value); }
+    void SetTxOn(bool Value) override { FForm.TypeWindowSetTxOn(Value); }
+    void Typed() override { FForm.TypeWindowTyped(); }
     void SetCurrentSendWindow(TEditMox* TxWindow, TsSpinEdit* SpeedEdit) override {
         FForm.SetTypeFormControls(TxWindow, SpeedEdit);
     }
@@ -45,6 +47,28 @@ void TCWForm::UnregisterHotKeyCtrlK() {
 void TCWForm::WMHotKey() {
     // The type window keys at once, with the main form's ratios.
     TakeTypedNumbers();
+    // A transmission lost before belongs to no window opened now, nor to the
+    // next one once this one has closed.
+    const bool Opens = TypeForm == nullptr;
+    if (Opens)
+        FTypeTxLost = false;
     TCWFormTypeHost Host(*this);
     ShowTypeForm(Host);
+    if (Opens)
+        FTypeTxLost = false;
+}
+
+void TCWForm::TypeWindowSetTxOn(bool Value) {
+    SetTxOn(Value);
+    FTypeTxLost = Value && !TxOn();
+}
+
+void TCWForm::TypeWindowTyped() {
+    // TX switched off by the text's own [RX] stays off; so does TX while a
+    // wait on the keying server is under way (the letter comes after it).
+    if (!FTypeTxLost || TxOn() || platform::InsideWaitTurn())
+        return;
+    TakeTypedNumbers();
+    SetTxOn(true);
+    FTypeTxLost = !TxOn();
 }

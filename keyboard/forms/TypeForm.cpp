@@ -112,6 +112,11 @@ void TTypeForm::FormCreate() {
     TxWindow->SetWordWrap(true);
     // A sent mark that moves past the caret pulls the caret along.
     TxWindow->CursorAftertReadOnlyPos = true;
+    // Typing is what the window is for: the main form may have TX to switch on again.
+    TxWindow->SetOnKeyPress([this](TEditMox*, QChar& Key) {
+        if (Key.unicode() >= 32 && Key.unicode() != 127)
+            FHost.Typed();
+    });
     TxWindow->setFocus();
 }
 

@@ -3,7 +3,9 @@
 // straight away. While it is open its editor and speed box are the current
 // send window and speed box of the program: the send thread fetches from
 // them and the sent mark and its colours act on them. Showing it switches TX
-// on; Esc or closing it switches TX off, dropping whatever is not sent yet.
+// on (and, after a keying server's end, the next letter typed there: the main
+// form decides); Esc or closing it switches TX off, dropping whatever is not
+// sent yet.
 // Its position, size, speed, font and colour are kept in section "TypeForm".
 
 #include <QDialog>
@@ -27,6 +29,8 @@ public:
     // The sent mark of the current send window (the type window's while it is open).
     virtual void SetTxPosition(int Value) = 0;
     virtual void SetTxOn(bool Value) = 0;
+    // A letter was typed into the window (before it lands in the text).
+    virtual void Typed() = 0;
     // Sends the speed, with the main form's three ratios, to the keying server.
     virtual void SendSpeed(int Speed) = 0;
     // The send window and speed box that sending uses: the type window's

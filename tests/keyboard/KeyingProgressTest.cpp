@@ -165,3 +165,25 @@ TEST(KeyingProgress, EachWindowKeepsWhatItGave) {
     progress.Taken(now + 10);
     EXPECT_EQ(progress.NotKeyedWhole(), (std::vector<TKeyingProgress::TNotWhole>{{&type, 0}}));
 }
+
+// A chunk that begins before the window's last one ended comes from a text
+// put in after a clear: each text says where it stops being whole, the
+// earlier first. One that begins further on (past a line break, which keys
+// nothing) goes on with the same text.
+TEST(KeyingProgress, TextPutInAfterAClearIsItsOwn) {
+    const TestEditMox window;
+    for (const auto& [from, expected] :
+         {std::pair{0, std::vector<TKeyingProgress::TNotWhole>{{&window, 2}, {&window, 0}}},
+          std::pair{4, std::vector<TKeyingProgress::TNotWhole>{{&window, 2}}}}) {
+        SCOPED_TRACE(from);
+        std::uint64_t now = 1000;
+        TKeyingProgress progress = ParisWithATaken(now, window);
+        progress.Taken(now);
+        progress.Written(&window, from, from + 1, 1, now + 5, kTiming);
+        EXPECT_EQ(progress.NotKeyedWhole(), expected);
+        // Once the new chunk is taken, the one before it is whole.
+        progress.Taken(now + 10);
+        EXPECT_EQ(progress.NotKeyedWhole(),
+                  (std::vector<TKeyingProgress::TNotWhole>{{&window, from}}));
+    }
+}

@@ -448,3 +448,98 @@ TEST_F(TxFixture, DestroyingTheStateSwitchesTxOff) {
     EXPECT_FALSE(port.On());
     EXPECT_EQ(link.Lines().back(), "STOPCW1");
 }
+
+namespace {
+
+const std::string EndChunk(1, CWBuffer::EndMark);
+
+} // namespace
+
+// The keying server dies while it keys the last element of one letter and
+// the next chunk waits in the buffer, the window having been cleared between
+// the two. Text typed after a clear is its own text: its letter in the buffer
+// goes back to unsent in it. What the operator cleared stays cleared; what
+// "Nothing to transmit" cleared comes back, the clear undone, as far as it
+// was not keyed whole (its [RX] with it), before what was typed since.
+TEST_F(TxFixture, LettersNotKeyedWholeComeBackAfterAClearInTheTransmission) {
+    struct Case {
+        const char* name;
+        bool nothingToTransmit;
+        QString text;
+        std::size_t taken; // chunks the server takes before it dies
+        // Done once the last of them was taken, before the next fetch.
+        std::function<void()> then;
+        QString back; // the window once the letters went back
+        int mark;
+        std::vector<std::string> again; // what the next TX keys
+        QString after;                  // the window after that TX
+    };
+    const Case cases[] = {
+        {"the operator cleared the window and typed anew",
+         false,
+         u"ABCDEF"_s,
+         2,
+         [&] {
+             view.Window.ClearAll();
+             SetText(u"XYZ"_s);
+         },
+         u"XYZ"_s,
+         0,
+         {"X", "Y", "Z"},
+         u"XYZ"_s},
+        {"\"Nothing to transmit\" cleared it as the [RX] was fetched",
+         true,
+         u"EE T[RX]"_s,
+         4,
+         {},
+         u"EE T[RX]"_s,
+         3,
+         {"T", EndChunk},
+         u""_s},
+        {"\"Nothing to transmit\" cleared it, a letter typed since in the buffer",
+         true,
+         u"EE T"_s,
+         4,
+         [&] { view.Window.InsertStringPos(u"AB"_s, 0, false); },
+         u"EE TAB"_s,
+         3,
+         {"T", "A", "B"},
+         u""_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.NothingToTransmit = c.nothingToTransmit;
+        view.Window.ClearAll();
+        SetText(c.text);
+        chunks.clear();
+        tx.SetTxOn(true);
+        ASSERT_TRUE(Key(
+            [&](std::size_t n) {
+                if (n == c.taken && c.then)
+                    c.then();
+            },
+            c.taken));
+        // The next chunk (a letter, or the end mark) written before the server dies.
+        ASSERT_TRUE(WaitForCondition(5000, [&] {
+            return keyer.read(CWBuffer::ServerWaitMs).value_or(std::string()) != "";
+        }));
+        link.Gone = true;
+        ASSERT_TRUE(WaitForCondition(10000, [&] { return !tx.TxOn() && !tx.GetCharThread(); }));
+        EXPECT_FALSE(port.On());
+        EXPECT_EQ(view.Window.Text(), c.back);
+        EXPECT_EQ(tx.TxPosition(), c.mark);
+        EXPECT_EQ(SentLook(view.Window),
+                  QString(c.mark, u'c') + QString(c.back.size() - c.mark, u'-'));
+        EXPECT_TRUE(tx.TakeUnsentAgain()) << "the operator is told";
+
+        link.Gone = false;
+        chunks.clear();
+        tx.SetTxOn(true);
+        ASSERT_TRUE(Key({}, c.again.size()));
+        EXPECT_EQ(chunks, c.again);
+        if (c.again.back() != EndChunk)
+            tx.SetTxOn(false);
+        ASSERT_TRUE(WaitForCondition(10000, [&] { return !tx.TxOn() && !tx.GetCharThread(); }));
+        EXPECT_EQ(view.Window.Text(), c.after);
+    }
+}

@@ -26,6 +26,7 @@ public:
     TMoxIniFile& FormIniFile() override { return Ini; }
     void SetTxPosition(int) override {}
     void SetTxOn(bool) override {}
+    void Typed() override {}
     void SendSpeed(int) override {}
     void SetCurrentSendWindow(TEditMox*, TsSpinEdit*) override {}
     TMoxIniFile& Ini;

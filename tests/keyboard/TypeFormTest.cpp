@@ -45,12 +45,15 @@ public:
         // The current send window while TX switches: the type window's.
         CurrentOpen << (Current != nullptr && Current == TypeForm->TxWindow);
     }
+    void Typed() override { ++TypedLetters; }
     void SetCurrentSendWindow(TEditMox* TxWindow, TsSpinEdit*) override { Current = TxWindow; }
     void SendSpeed(int Speed) override { Speeds.push_back(Speed); }
 
     TMoxIniFile& Ini;
     QStringList Calls;
     QList<bool> CurrentOpen;
+    // Letters typed into the window, as told.
+    int TypedLetters = 0;
     TEditMox* Current = nullptr;
     std::vector<int> Speeds;
 };
@@ -123,11 +126,14 @@ TEST_F(TypeFormTest, ShowingSwitchesTxOnAndClosingSwitchesItOff) {
         SCOPED_TRACE(Way.Name);
         Host.Calls.clear();
         Host.CurrentOpen.clear();
+        Host.TypedLetters = 0;
         RunTypeForm([&](TTypeForm& Form) {
             EXPECT_EQ(Host.Calls, (QStringList{u"TxPosition 0"_s, u"TxOn"_s}));
             Form.TxWindow->setFocus();
             QTest::keyClicks(Form.TxWindow, u"TEST"_s);
             EXPECT_EQ(Form.TxWindow->Text(), u"TEST"_s);
+            // Each letter is told to the main form (which may switch TX on again).
+            EXPECT_EQ(Host.TypedLetters, 4);
             Way.Close(Form);
         });
         EXPECT_EQ(Host.Calls, (QStringList{u"TxPosition 0"_s, u"TxOn"_s, u"TxOff"_s}));
