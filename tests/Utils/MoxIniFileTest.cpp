@@ -487,6 +487,45 @@ TEST(MoxIniFile, AnUnreadableFileThatCannotBeKeptAsideIsNeverReplaced) {
 
 constexpr uid_t kOtherUser = 65534;
 
+// Another user's file named Keymox.ini in a folder that all may write, as an
+// operator who is not root starts and closes Keymox there: not read, and
+// never written. The save puts the operator's own file in its place, or,
+// where the folder is sticky (only a file's owner may replace it), says that
+// it could not.
+TEST(MoxIniFile, AnotherUsersFileInASharedFolderIsNeverWritten) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's file needs root to set up";
+    constexpr uid_t kOperator = 65533;
+    const std::string others = "[CWForm]\r\nSpeedEdit_Value=555\r\n";
+    for (const mode_t folderMode : {01777, 0777}) {
+        SCOPED_TRACE(folderMode);
+        TempFolder dir;
+        const std::string file = dir / "Keymox.ini";
+        writeBytes(file, others);
+        ASSERT_EQ(chown(file.c_str(), kOtherUser, kOtherUser), 0);
+        ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+        ASSERT_EQ(link(file.c_str(), (dir / "kept").c_str()), 0);
+        ASSERT_EQ(chmod(dir.path().c_str(), folderMode), 0);
+        const std::vector<ShownMessage> shown = startAndCloseAs(kOperator, file);
+        EXPECT_EQ(readBytes(dir / "kept"), others) << "that user's file is not written";
+        ASSERT_EQ(shown.size(), folderMode == 01777 ? 2u : 1u);
+        EXPECT_EQ(shown[0].caption, "Warning!");
+        EXPECT_NE(shown[0].text.find("is another user's file"), std::string::npos);
+        struct stat st {};
+        ASSERT_EQ(lstat(file.c_str(), &st), 0);
+        if (folderMode == 01777) {
+            EXPECT_EQ(shown[1].caption, "Error!");
+            EXPECT_EQ(shown[1].text,
+                      "Error write to file: " + file + "\r\nOperation not permitted");
+            EXPECT_EQ(st.st_uid, kOtherUser);
+        } else {
+            EXPECT_EQ(st.st_uid, kOperator);
+            EXPECT_EQ(st.st_mode & 022, 0u);
+            EXPECT_EQ(bodyOf(file), "\r\n[S]\r\nK=new\r\n");
+        }
+    }
+}
+
 // The setting that a save of the tests below adds.
 const Entry kSaved = {"S", "K", "saved"};
 
