@@ -84,16 +84,47 @@ bool keepUnreadable(const std::string& name, const TBytes& bytes, bool settingsR
     return false;
 }
 
-// Says that a settings file that is a link not followed was not read.
-void sayForeignLink(const std::string& name) {
-    platform::MessageBox("The settings file " + shownName(name) +
-                             " is a symbolic link that does not lead, through your own links "
-                             "only, to a file of yours: another user's link, or a way through "
-                             "another user's link, to another user's file, round in a loop or "
-                             "to nothing.\r\nIt was not read: the settings start from their "
-                             "defaults, and saving them replaces the link with a file of its "
-                             "own. What the link points to is left alone.",
-                         "Warning!", platform::MB_OK | platform::MB_ICONWARNING);
+// Says why a settings file was not read: a link that is not followed, the
+// operator's own link that leads to no file, another user's file.
+void sayNotRead(const std::string& name, TOwnRead read) {
+    std::string text = "The settings file " + shownName(name);
+    switch (read) {
+    case TOwnRead::ForeignLink:
+        text += " is a symbolic link that does not lead, through your own links only, to a file "
+                "of yours: another user's link, a way through another user's link, or a link to "
+                "another user's file or to something that is no file.\r\nIt was not read: the "
+                "settings start from their defaults, and saving them replaces the link with a "
+                "file of its own. What the link points to is left alone.";
+        break;
+    case TOwnRead::OwnLinkToNothing:
+        text += " is your own symbolic link, but it leads to no file: to a name that is not "
+                "there (a drive not mounted, say) or round in a loop.\r\nIt was not read: the "
+                "settings start from their defaults, and they are not saved there. The link and "
+                "what it points to are left alone.";
+        break;
+    case TOwnRead::ForeignFile:
+        text += " is another user's file (or a hard link to one), not yours.\r\nIt was not "
+                "read: the settings start from their defaults, and saving them puts a file of "
+                "your own in its place, where the folder allows it. That user's file is never "
+                "written.";
+        break;
+    case TOwnRead::Read:
+    case TOwnRead::Failed:
+        return;
+    }
+    platform::MessageBox(text, "Warning!", platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+// Says that a save wrote nothing, the place of the load being gone.
+void sayNotSaved(const std::string& name, const TReadPlace& place) {
+    platform::MessageBox(
+        "The settings were not saved: " + shownName(name) +
+            (place.Way == TReadPlace::TWay::Nowhere
+                 ? " is your own symbolic link that led to no file when the settings were "
+                   "loaded. The link and what it points to are left as they are."
+                 : " no longer leads to the file from which the settings were loaded. What it "
+                   "leads to now is left as it is."),
+        "Error!", kErrorFlags);
 }
 
 // A line of nothing but blanks and tabs, or none.
@@ -104,6 +135,15 @@ bool isBlank(const QString& line) {
 // "[" first and "]" last: the line names a section.
 bool isSectionHeader(const QString& line) {
     return line.size() >= 2 && line.startsWith(u'[') && line.endsWith(u']');
+}
+
+// A line that is no text but would name a section without the characters
+// that stand for its bytes that are no text (zero bytes, U+FFFD), such as a
+// header behind a block zeroed in a crash.
+bool isDamagedSectionHeader(QString line) {
+    line.remove(QChar(0));
+    line.remove(QChar(QChar::ReplacementCharacter));
+    return isSectionHeader(line);
 }
 
 } // namespace
@@ -263,7 +303,8 @@ void TMoxIniFile::LoadNewIniFile(const QString& FileName, bool SaveCurrIniFile) 
     const std::string name = FileName.toStdString();
     TBytes bytes;
     int error = 0;
-    switch (ReadOwnFileToBytes(name, bytes, error)) {
+    const TOwnRead read = ReadOwnFileToBytes(name, bytes, error, FReadPlace);
+    switch (read) {
     case TOwnRead::Read:
         break;
     case TOwnRead::Failed:
@@ -272,7 +313,9 @@ void TMoxIniFile::LoadNewIniFile(const QString& FileName, bool SaveCurrIniFile) 
         FLeftAsItIs.append(FileName);
         return;
     case TOwnRead::ForeignLink:
-        sayForeignLink(name);
+    case TOwnRead::OwnLinkToNothing:
+    case TOwnRead::ForeignFile:
+        sayNotRead(name, read);
         return;
     }
     if (bytes.empty())
@@ -296,7 +339,7 @@ bool TMoxIniFile::ParseIniLines(const std::vector<TTextLine>& Lines) {
         const QString line = QString::fromStdString(textLine.Text);
         if (!textLine.IsText) {
             whole = false;
-            if (isSectionHeader(line))
+            if (isDamagedSectionHeader(line))
                 sectionRead = false;
             continue;
         }
@@ -322,29 +365,32 @@ void TMoxIniFile::ReloadIniFile() {
 }
 
 void TMoxIniFile::SaveIniFile() {
-    SaveToFile(FFileName);
+    SaveToFile(FFileName, FReadPlace);
 }
 
 void TMoxIniFile::SaveIniFileAs(const QString& FileName) {
     FFileName = FileName;
+    FReadPlace = {};
     SaveIniFile();
 }
 
 void TMoxIniFile::CopyToFile(const QString& FileName) {
-    SaveToFile(FileName);
+    SaveToFile(FileName, {});
 }
 
 void TMoxIniFile::CopyFromFile(const QString& FileName) {
     const QString own = FFileName;
+    TReadPlace ownPlace = FReadPlace;
     LoadNewIniFile(FileName, false);
     FFileName = own;
+    FReadPlace = std::move(ownPlace);
 }
 
 void TMoxIniFile::Clear() {
     FNameValueRec.clear();
 }
 
-void TMoxIniFile::SaveToFile(const QString& FileName) const {
+void TMoxIniFile::SaveToFile(const QString& FileName, const TReadPlace& Place) const {
     if (FLeftAsItIs.contains(FileName)) {
         platform::MessageBox("The settings were not saved: " + shownName(FileName.toStdString()) +
                                  " could not be read whole when it was loaded, nor kept aside, "
@@ -377,7 +423,8 @@ void TMoxIniFile::SaveToFile(const QString& FileName) const {
         if (std::any_of(bytes.begin(), bytes.end(),
                         [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
             bytes.insert(0, "\xEF\xBB\xBF");
-        WriteStringToFile(name, bytes, TEncoding::None, false);
+        if (WriteToReadPlace(name, Place, bytes) == TPlaceWrite::NotThere)
+            sayNotSaved(name, Place);
     } catch (const std::exception&) {
         platform::MessageBox("Can not create file " + FileName.toStdString(), "Error",
                              platform::MB_OK);

@@ -11,6 +11,7 @@
 
 #include "Utils/FontValue.h"
 #include "Utils/Types.h"
+#include "Utils/Utils_Files.h"
 
 #include <QPointer>
 #include <QString>
@@ -23,7 +24,6 @@ class QComboBox;
 class QListWidget;
 class QPlainTextEdit;
 class QWidget;
-struct TTextLine;
 
 // One entry: the key (section, "/", ident) and the value text.
 class TNameValueRec {
@@ -89,7 +89,10 @@ public:
     // and a message names the copy. A file that cannot be kept aside, or not
     // read at all, is said to stay as it is: no save of this store replaces
     // it. A FileName that is a symbolic link a save does not follow
-    // (WriteToFile: another user's link on the way) is not read, and said.
+    // (another user's link on the way), the operator's own link that leads
+    // to no file, and another user's file are not read, and said
+    // (ReadOwnFileToBytes). A save of the store writes only where the load
+    // found its file (WriteToReadPlace), and says when that is gone.
     void LoadNewIniFile(const QString& FileName, bool SaveCurrIniFile);
     void ReloadIniFile();
     // Writes the store to its file; a failure is shown and the old file stays.
@@ -206,7 +209,8 @@ public:
                                QChar SourceDecimalSeparator) const;
 
 private:
-    void SaveToFile(const QString& FileName) const;
+    // Writes the store to FileName, where the load of it found its file (Place).
+    void SaveToFile(const QString& FileName, const TReadPlace& Place) const;
     // Appends the entries of the lines; false when a line is no text, or no
     // comment, section header, entry or blank line, or an entry under a
     // section header that is no text (not appended).
@@ -231,6 +235,8 @@ private:
     // Files not read whole at a load that could not be kept aside: a save to
     // one of them is refused and said.
     QStringList FLeftAsItIs;
+    // Where the load of the store's own file found it: where a save may write.
+    TReadPlace FReadPlace;
 
     // The component of the path that SaveCompProp or RestoreCompProp is
     // handling; not owned.

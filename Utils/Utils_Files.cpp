@@ -11,7 +11,6 @@
 #include <deque>
 #include <fcntl.h>
 #include <filesystem>
-#include <optional>
 #include <string_view>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -93,8 +92,6 @@ std::string_view preambleOf(TEncoding encoding) {
 
 // UTF-16 without a byte-order mark, when the bytes plainly are UTF-16 of
 // settings or language lines, little-endian or big-endian:
-// - their length is even, or odd by one CR or LF that an 8-bit tool added at
-//   the end (dropped);
 // - they hold zero bytes in high-byte places, the high bytes of the ASCII
 //   characters that every such line has ("[", "]", "=", ";"), and none in a
 //   low-byte place but in a character that is zero as a whole (U+0000, as in
@@ -102,6 +99,8 @@ std::string_view preambleOf(TEncoding encoding) {
 // - they hold a line break, and every CR or LF byte is in a low-byte place
 //   with a high byte below 0x20: a line break of UTF-16 (high byte 0) or a
 //   letter such as Cyrillic Њ (U+040A).
+// An odd last byte is left out (a CR or LF that an 8-bit tool added counts
+// as a line break; any other byte is a piece of no text of its own).
 // In UTF-8 or Windows-1251 text a line break is one byte, in either kind of
 // place (the two of a CR LF pair are in both), and the byte after it begins
 // the next line, a printable character: one stray zero byte there does not
@@ -114,10 +113,8 @@ std::string_view preambleOf(TEncoding encoding) {
 TEncoding unmarkedUtf16(std::string_view bytes) {
     bool lineBreak = false;
     if (bytes.size() % 2 != 0) {
-        if (bytes.back() != '\r' && bytes.back() != '\n')
-            return TEncoding::None;
+        lineBreak = bytes.back() == '\r' || bytes.back() == '\n';
         bytes.remove_suffix(1);
-        lineBreak = true;
     }
     const auto isBreak = [](unsigned char byte) { return byte == '\r' || byte == '\n'; };
     // Index 0 little-endian (the low byte first), 1 big-endian.
@@ -145,15 +142,11 @@ TEncoding unmarkedUtf16(std::string_view bytes) {
 }
 
 // Zero bytes, all at odd offsets (little-endian) or all at even ones
-// (big-endian), and an even length, or odd by one closing CR or LF: bytes
-// that may be UTF-16 without a mark, though not plainly (unmarkedUtf16). None
-// otherwise.
+// (big-endian), an odd last byte left out: bytes that may be UTF-16 without
+// a mark, though not plainly (unmarkedUtf16). None otherwise.
 TEncoding zerosOfOneOrder(std::string_view bytes) {
-    if (bytes.size() % 2 != 0) {
-        if (bytes.back() != '\r' && bytes.back() != '\n')
-            return TEncoding::None;
+    if (bytes.size() % 2 != 0)
         bytes.remove_suffix(1);
-    }
     bool zeroAtEven = false;
     bool zeroAtOdd = false;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -165,12 +158,10 @@ TEncoding zerosOfOneOrder(std::string_view bytes) {
     return zeroAtOdd ? TEncoding::Unicode : TEncoding::BigEndianUnicode;
 }
 
-// No text: a control character other than TAB (a zero byte among them) or DEL.
-bool holdsControl(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte < 0x20 && byte != '\t') || byte == 0x7F;
-    });
+// No text: a zero byte. Other control characters (an escape, a form feed, the
+// end-of-file mark ^Z of old files) are text that a line may hold.
+bool holdsZero(std::string_view text) {
+    return text.find('\0') != std::string_view::npos;
 }
 
 // Windows-1251 to UTF-8; false when a byte is none of its characters (0x98,
@@ -268,15 +259,47 @@ std::vector<TTextLine> linesIn(std::string_view bytes, TEncoding encoding) {
     else
         lines8Bit(bytes, encoding, lines);
     for (TTextLine& line : lines)
-        line.IsText = line.IsText && !holdsControl(line.Text);
+        line.IsText = line.IsText && !holdsZero(line.Text);
     return lines;
 }
 
-// How many lines hold text.
-std::size_t textLines(const std::vector<TTextLine>& lines) {
-    return static_cast<std::size_t>(
-        std::count_if(lines.begin(), lines.end(),
-                      [](const TTextLine& line) { return line.IsText && !line.Text.empty(); }));
+// What the lines of text of one reading hold: printable ASCII characters,
+// and the characters below U+0800 (ASCII, Latin, Greek, Cyrillic, Hebrew,
+// Arabic) and from U+0800 on (CJK and most other scripts).
+struct TextMakeUp {
+    std::size_t ascii = 0;
+    std::size_t narrow = 0;
+    std::size_t wide = 0;
+};
+
+TextMakeUp makeUpOf(const std::vector<TTextLine>& lines) {
+    TextMakeUp makeUp;
+    for (const TTextLine& line : lines) {
+        if (!line.IsText)
+            continue;
+        for (std::size_t i = 0; i < line.Text.size();) {
+            const char32_t cp = nextCodePoint(line.Text, i);
+            makeUp.ascii += cp >= 0x20 && cp < 0x7F ? 1 : 0;
+            (cp < 0x800 ? makeUp.narrow : makeUp.wide) += 1;
+        }
+    }
+    return makeUp;
+}
+
+// Whether bytes that may be UTF-16 (plainly, or by their zero bytes) are
+// read so rather than as 8-bit text. Settings and language lines are mostly
+// ASCII (names, "=", "[", "]"); read in the wrong width the same bytes give
+// lines of zero bytes (UTF-16 read as 8 bits), or characters made of two
+// 8-bit characters each (8 bits read as UTF-16), mostly from U+0800 on, with
+// an ASCII character only where a zero byte stands beside one. So UTF-16 is
+// taken when its lines of text hold more printable ASCII characters (plainly
+// UTF-16: at least as many), and more characters below U+0800 than above.
+bool readAsUtf16(const std::vector<TTextLine>& eight, const std::vector<TTextLine>& sixteen,
+                 bool plain) {
+    const TextMakeUp of8 = makeUpOf(eight);
+    const TextMakeUp of16 = makeUpOf(sixteen);
+    return (of16.ascii > of8.ascii || (plain && of16.ascii == of8.ascii)) &&
+           (of16.wide == 0 || of16.narrow > of16.wide);
 }
 
 std::string encode(const std::string& text, TEncoding encoding) {
@@ -424,74 +447,117 @@ void prependNames(std::deque<std::string>& pending, std::string_view text) {
     pending.insert(pending.begin(), names.begin(), names.end());
 }
 
-// Where a symbolic link of this user at name in folder leads, resolved one
-// name at a time, each opened without following it: the folder of the file at
-// the end of the way and that file's name. Followed only when every link met
-// on the way, the link itself, the links in its text and those in the texts
-// of further links, folder links included, is this user's, and the way ends
-// at a regular file of this user (an operator's own link to a settings file
-// kept elsewhere). Nothing otherwise: no link at name, another user's link on
-// the way (anyone who may write a shared folder can plant one), or a way that
-// leads nowhere, round in a loop, to a folder or to another user's file. Each
-// link is read through a descriptor of the link itself, so the link read is
-// the link whose owner was checked.
-std::optional<SaveTarget> followOwnLinks(int folder, const std::string& name) {
+// Where a name in a folder leads through symbolic links of this user,
+// resolved one name at a time, each opened without following it.
+struct LinkWalk {
+    // Reached: the way ends at a name that is no link, there or not.
+    // ForeignLink: another user's link on the way (anyone who may write a
+    // shared folder can plant one). Nowhere: the way is cut (a name on it
+    // missing, no folder, not to be searched) or goes round in a loop.
+    enum class End { Reached, ForeignLink, Nowhere } end = End::Nowhere;
+    int links = 0;       // links followed
+    SaveTarget at;       // Reached: the folder of the last name, held open, and that name
+    bool exists = false; // Reached: the last name is there
+    struct stat last {}; // Reached and there: the last name's entry
+};
+
+// Walks the way from name in folder, folder links included. Each link is read
+// through a descriptor of the link itself, so the link read is the link whose
+// owner was checked.
+LinkWalk walkOwnLinks(int folder, const std::string& name) {
     constexpr int kMaxLinks = 40; // as many as the kernel follows in one name
+    LinkWalk walk;
     platform::UniqueFd at(fcntl(folder, F_DUPFD_CLOEXEC, 0));
     std::deque<std::string> pending{name};
-    int links = 0;
     while (at && !pending.empty()) {
         std::string next = std::move(pending.front());
         pending.pop_front();
         platform::UniqueFd entry(openat(at.get(), next.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        const int error = entry ? 0 : errno;
         struct stat st {};
-        if (!entry || fstat(entry.get(), &st) != 0)
-            return std::nullopt;
+        if (!entry || fstat(entry.get(), &st) != 0) {
+            if (error == ENOENT && pending.empty()) {
+                walk.end = LinkWalk::End::Reached;
+                walk.at = SaveTarget{std::move(at), std::move(next)};
+            }
+            return walk;
+        }
         if (S_ISLNK(st.st_mode)) {
-            if (st.st_uid != geteuid() || ++links > kMaxLinks)
-                return std::nullopt;
+            if (st.st_uid != geteuid()) {
+                walk.end = LinkWalk::End::ForeignLink;
+                return walk;
+            }
+            if (++walk.links > kMaxLinks)
+                return walk;
             char text[PATH_MAX];
             const ssize_t n = readlinkat(entry.get(), "", text, sizeof text);
             if (n <= 0 || std::size_t(n) == sizeof text)
-                return std::nullopt;
+                return walk;
             if (text[0] == '/')
                 at = platform::UniqueFd(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
             prependNames(pending, std::string_view(text, std::size_t(n)));
         } else if (!pending.empty()) {
             if (!S_ISDIR(st.st_mode))
-                return std::nullopt;
+                return walk;
             at = std::move(entry);
         } else {
-            if (links == 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
-                return std::nullopt;
-            return SaveTarget{std::move(at), std::move(next)};
+            walk.end = LinkWalk::End::Reached;
+            walk.at = SaveTarget{std::move(at), std::move(next)};
+            walk.exists = true;
+            walk.last = st;
+            return walk;
         }
     }
-    return std::nullopt;
+    return walk;
 }
 
-// The file that a save of fileName writes and a load reads: fileName itself,
-// in its folder as named, or where this user's own links lead from there
-// (followOwnLinks). Another user's link, or one that leads nowhere, stays the
-// name that a save replaces, and foreignLink is set: a load does not read it.
+// Followed only when every link met on the way is this user's and the way
+// ends at a regular file of this user (an operator's own link to a settings
+// file kept elsewhere).
+bool leadsToOwnFile(const LinkWalk& walk) {
+    return walk.end == LinkWalk::End::Reached && walk.links > 0 && walk.exists &&
+           S_ISREG(walk.last.st_mode) && walk.last.st_uid == geteuid();
+}
+
+// The folder of fileName's folder part, held open, and the name in it;
 // 0 or the errno.
-int fileTarget(const std::string& fileName, SaveTarget& target, bool& foreignLink) {
-    foreignLink = false;
+int nameInFolder(const std::string& fileName, SaveTarget& target) {
     target.folder = openFolderOf(fileName);
     if (!target.folder)
         return errno;
     target.name = fileName.substr(folderOf(fileName).size());
-    if (target.name.empty())
-        return EISDIR;
-    if (std::optional<SaveTarget> followed = followOwnLinks(target.folder.get(), target.name)) {
-        target = std::move(*followed);
-        return 0;
-    }
-    struct stat st {};
-    foreignLink =
-        fstatat(target.folder.get(), target.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISLNK(st.st_mode);
+    return target.name.empty() ? EISDIR : 0;
+}
+
+// The file that a save of fileName writes when no load tells where:
+// fileName itself, in its folder as named, or where this user's own links
+// lead from there to a file of this user (walkOwnLinks). Any other link stays
+// the name that a save replaces. 0 or the errno.
+int fileTarget(const std::string& fileName, SaveTarget& target) {
+    if (const int error = nameInFolder(fileName, target); error != 0)
+        return error;
+    LinkWalk walk = walkOwnLinks(target.folder.get(), target.name);
+    if (leadsToOwnFile(walk))
+        target = std::move(walk.at);
     return 0;
+}
+
+// The identity of an open folder; false when it cannot be had.
+bool folderIdentity(int folder, std::uint64_t& device, std::uint64_t& inode) {
+    struct stat st {};
+    if (fstat(folder, &st) != 0)
+        return false;
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
+}
+
+// The place is the folder, by identity, and the name of target.
+bool isPlace(const SaveTarget& target, const TReadPlace& place) {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    return folderIdentity(target.folder.get(), device, inode) && device == place.FolderDevice &&
+           inode == place.FolderInode && target.name == place.Name;
 }
 
 // Twelve letters and digits from the kernel's random source (about 71 bits),
@@ -526,7 +592,7 @@ int createTemporary(const SaveTarget& target, std::string& temp) {
         }
         temp = prefix + suffix;
         const int fd = openat(target.folder.get(), temp.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -534,33 +600,31 @@ int createTemporary(const SaveTarget& target, std::string& temp) {
     return -1;
 }
 
-// Replaces the file of fileName (fileTarget) with the bytes through a
-// temporary file in that file's folder that is flushed to disk and renamed
-// over it; 0 or the errno. A failure removes the temporary file and leaves the
-// file untouched. A link that is not followed is replaced: whatever it points
-// to stays as it is. Only where the folder may not be written (no temporary
-// file for EACCES or EROFS; a full disk or any other error is a failure) is an
-// existing regular file overwritten in place.
-int replaceFile(const std::string& fileName, std::string_view bytes) {
-    SaveTarget target;
-    bool foreignLink = false;
-    if (const int error = fileTarget(fileName, target, foreignLink); error != 0)
-        return error;
+// Replaces the target with the bytes through a temporary file in its folder
+// that is flushed to disk and renamed over it; 0 or the errno. A failure
+// removes the temporary file and leaves the target untouched. A link at the
+// target is replaced: whatever it points to stays as it is. The new file
+// keeps the mode of this user's own file that it replaces; any other new file
+// is writable by this user only. Only where the folder may not be written (no
+// temporary file for EACCES or EROFS; a full disk or any other error is a
+// failure) is an existing regular file of this user overwritten in place.
+int replaceAt(const SaveTarget& target, std::string_view bytes) {
     const int folder = target.folder.get();
     const char* name = target.name.c_str();
     struct stat old {};
     const bool replacing =
         fstatat(folder, name, &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+    const bool ownFile = replacing && old.st_uid == geteuid();
     std::string temp;
     const int fd = createTemporary(target, temp);
     if (fd < 0) {
         const int error = errno;
-        return replacing && (error == EACCES || error == EROFS) ? overwriteInPlace(target, bytes)
-                                                                : error;
+        return ownFile && (error == EACCES || error == EROFS) ? overwriteInPlace(target, bytes)
+                                                              : error;
     }
     platform::UniqueFd file(fd);
     int error = 0;
-    if (replacing && fchmod(fd, old.st_mode & 07777) != 0)
+    if (ownFile && fchmod(fd, old.st_mode & 07777) != 0)
         error = errno;
     if (error == 0)
         error = writeAll(fd, bytes.data(), bytes.size());
@@ -578,6 +642,14 @@ int replaceFile(const std::string& fileName, std::string_view bytes) {
     // Make the rename itself durable.
     syncFolder(folder);
     return 0;
+}
+
+// Replaces the file of fileName (fileTarget) with the bytes; 0 or the errno.
+int replaceFile(const std::string& fileName, std::string_view bytes) {
+    SaveTarget target;
+    if (const int error = fileTarget(fileName, target); error != 0)
+        return error;
+    return replaceAt(target, bytes);
 }
 
 int appendToFile(const std::string& fileName, std::string_view bytes) {
@@ -626,16 +698,37 @@ TBytes ReadFileToBytes(const std::string& FileName) {
     return ReadFileToBytes(FileName, error);
 }
 
-TOwnRead ReadOwnFileToBytes(const std::string& FileName, TBytes& Bytes, int& error) {
+TOwnRead ReadOwnFileToBytes(const std::string& FileName, TBytes& Bytes, int& error,
+                            TReadPlace& Place) {
     Bytes.clear();
     error = 0;
-    SaveTarget target;
-    bool foreignLink = false;
-    // A name whose folder cannot be opened has nothing to read, as a missing file.
-    if (FileName.empty() || fileTarget(FileName, target, foreignLink) != 0)
+    Place = {};
+    if (FileName.empty())
         return TOwnRead::Read;
-    if (foreignLink)
+    SaveTarget target;
+    // A name whose folder cannot be opened has nothing to read, as a missing
+    // file; a save may make the folder and the file.
+    if (nameInFolder(FileName, target) != 0)
+        return TOwnRead::Read;
+    Place.Way = TReadPlace::TWay::Name;
+    Place.Name = target.name;
+    Place.FolderFound = folderIdentity(target.folder.get(), Place.FolderDevice, Place.FolderInode);
+    LinkWalk walk = walkOwnLinks(target.folder.get(), target.name);
+    if (walk.end == LinkWalk::End::ForeignLink)
         return TOwnRead::ForeignLink;
+    if (walk.links > 0) {
+        if (walk.end == LinkWalk::End::Nowhere || !walk.exists) {
+            Place.Way = TReadPlace::TWay::Nowhere;
+            return TOwnRead::OwnLinkToNothing;
+        }
+        if (!leadsToOwnFile(walk))
+            return TOwnRead::ForeignLink;
+        target = std::move(walk.at);
+        Place.Way = TReadPlace::TWay::OwnLinks;
+        Place.Name = target.name;
+        Place.FolderFound =
+            folderIdentity(target.folder.get(), Place.FolderDevice, Place.FolderInode);
+    }
     // O_NOFOLLOW: what is read is the file the walk found, no link swapped in
     // since; O_NONBLOCK: a FIFO does not hang the open (nor is it read).
     const platform::UniqueFd file(openat(target.folder.get(), target.name.c_str(),
@@ -646,6 +739,8 @@ TOwnRead ReadOwnFileToBytes(const std::string& FileName, TBytes& Bytes, int& err
     error = !file ? errno : fstat(file.get(), &st) != 0 ? errno : 0;
     if (error == 0 && !S_ISREG(st.st_mode))
         return TOwnRead::Read;
+    if (error == 0 && st.st_uid != geteuid())
+        return TOwnRead::ForeignFile;
     if (error == 0)
         error = readAll(file.get(), Bytes);
     if (error == 0)
@@ -666,19 +761,16 @@ std::vector<TTextLine> DecodeTextLines(const TBytes& Bytes, TEncoding Encoding) 
             }
         }
     }
-    if (Encoding == TEncoding::None)
-        Encoding = unmarkedUtf16(bytes);
-    // Bytes that may be UTF-16 without being plainly so (characters that
-    // unmarkedUtf16 cannot tell from 8-bit line breaks): read both ways, and
-    // as UTF-16 only when that gives more lines of text, and two at least (a
-    // line break of UTF-16).
+    // Without a mark, bytes that may be UTF-16 are read both ways, and the
+    // reading that looks like settings lines is taken (readAsUtf16).
     if (Encoding == TEncoding::None) {
-        if (const TEncoding maybe = zerosOfOneOrder(bytes); maybe != TEncoding::None) {
-            std::vector<TTextLine> eight = linesIn(bytes, TEncoding::None);
-            std::vector<TTextLine> sixteen = linesIn(bytes, maybe);
-            return textLines(sixteen) > std::max<std::size_t>(textLines(eight), 1) ? sixteen
-                                                                                   : eight;
-        }
+        const TEncoding plain = unmarkedUtf16(bytes);
+        const TEncoding maybe = plain != TEncoding::None ? plain : zerosOfOneOrder(bytes);
+        if (maybe == TEncoding::None)
+            return linesIn(bytes, TEncoding::None);
+        std::vector<TTextLine> eight = linesIn(bytes, TEncoding::None);
+        std::vector<TTextLine> sixteen = linesIn(bytes, maybe);
+        return readAsUtf16(eight, sixteen, plain != TEncoding::None) ? sixteen : eight;
     }
     const std::string_view preamble = preambleOf(Encoding);
     if (!preamble.empty() && bytes.starts_with(preamble))
@@ -749,6 +841,34 @@ bool WriteToFile(const std::string& FileName, const void* Buffer, std::int32_t S
         return false;
     }
     return true;
+}
+
+TPlaceWrite WriteToReadPlace(const std::string& FileName, const TReadPlace& Place,
+                             std::string_view Bytes) {
+    if (Place.Way == TReadPlace::TWay::None)
+        return WriteToFile(FileName, Bytes.data(), static_cast<std::int32_t>(Bytes.size()), false,
+                           false)
+                   ? TPlaceWrite::Written
+                   : TPlaceWrite::Failed;
+    if (Place.Way == TReadPlace::TWay::Nowhere)
+        return TPlaceWrite::NotThere;
+    SaveTarget target;
+    int error = nameInFolder(FileName, target);
+    if (error == 0 && Place.Way == TReadPlace::TWay::OwnLinks) {
+        LinkWalk walk = walkOwnLinks(target.folder.get(), target.name);
+        if (walk.end != LinkWalk::End::Reached || walk.links == 0)
+            return TPlaceWrite::NotThere;
+        target = std::move(walk.at);
+    }
+    if (error == 0 && (Place.FolderFound || Place.Way == TReadPlace::TWay::OwnLinks) &&
+        !isPlace(target, Place))
+        return TPlaceWrite::NotThere;
+    if (error == 0)
+        error = replaceAt(target, Bytes);
+    if (error == 0)
+        return TPlaceWrite::Written;
+    showErrno("Error write to file: ", FileName, error);
+    return TPlaceWrite::Failed;
 }
 
 bool WriteStringToFile(const std::string& FileName, const std::string& Text, TEncoding Encoding,

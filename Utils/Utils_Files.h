@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using TBytes = std::vector<std::uint8_t>;
@@ -33,25 +34,48 @@ enum class TOwnRead {
     Read,        // the file read whole; nothing for a missing one or one that is no regular file
     Failed,      // there, but it could not be read: shown, error is the errno
     ForeignLink, // a symbolic link that a save does not follow: not read
+    OwnLinkToNothing, // this user's own link, leading to no file or round in a loop: not read
+    ForeignFile,      // another user's file (or a hard link to one): not read
 };
 
-// The whole file that a save of FileName replaces (WriteToFile): FileName
-// itself, or, when it is a symbolic link, the file it leads to through this
-// user's own links only, a regular file of this user. Any other link is not
-// read: anyone who may write a shared folder can plant one, and settings read
-// through it would be saved as this user's own. The links in FileName's own
-// folder part are followed as named. A failure is shown as ReadFileToBytes
-// shows it.
-TOwnRead ReadOwnFileToBytes(const std::string& FileName, TBytes& Bytes, int& error);
+// Where a load found its file, and so where the save after it may write
+// (WriteToReadPlace): the folder by its identity, and the name in it.
+struct TReadPlace {
+    enum class TWay {
+        None,     // nothing loaded: a save goes where WriteToFile goes
+        Name,     // the name itself, in its folder as named; a link there is replaced
+        OwnLinks, // the file that this user's own links led to
+        Nowhere,  // this user's own link that led to no file: nothing is saved
+    };
+    TWay Way = TWay::None;
+    bool FolderFound = false;
+    std::uint64_t FolderDevice = 0;
+    std::uint64_t FolderInode = 0;
+    std::string Name;
+};
+
+// The whole file that a save replaces: FileName itself when it is no link,
+// or, when it is a symbolic link, the file it leads to through this user's
+// own links only, a regular file of this user. Another user's link on the way
+// or a link to anything else (ForeignLink; anyone who may write a shared
+// folder can plant one, and settings read through it would be saved as this
+// user's own), this user's own link that leads nowhere or round in a loop
+// (OwnLinkToNothing: a drive not mounted yet), and another user's file
+// (ForeignFile) are not read. The links in FileName's own folder part are
+// followed as named. Place tells where the file was found, for the save. A
+// failure is shown as ReadFileToBytes shows it.
+TOwnRead ReadOwnFileToBytes(const std::string& FileName, TBytes& Bytes, int& error,
+                            TReadPlace& Place);
 
 // One line of a text file: its text in UTF-8, the line break that ended it
 // ("\r\n", "\r", "\n"; empty for a last line without one), and whether the
-// line is text. A line is no text when it holds a control character other
-// than TAB (a zero byte among them) or DEL, or bytes that are no characters
-// in the encoding it is read in: malformed sequences of UTF-8 read as UTF-8
-// (each U+FFFD in Text), the byte 0x98 of Windows-1251 (dropped from Text), a
-// lone surrogate of UTF-16 (U+FFFD). An odd last byte of UTF-16 that is no
-// CR or LF is an empty line of no text of its own.
+// line is text. A line is no text when it holds a zero byte (U+0000 in
+// UTF-16), or bytes that are no characters in the encoding it is read in:
+// malformed sequences of UTF-8 read as UTF-8 (each U+FFFD in Text), the byte
+// 0x98 of Windows-1251 (dropped from Text), a lone surrogate of UTF-16
+// (U+FFFD). Other control characters (an escape, a form feed, ^Z) are text.
+// An odd last byte of UTF-16 that is no CR or LF is an empty line of no text
+// of its own.
 struct TTextLine {
     std::string Text;
     std::string Break;
@@ -61,11 +85,13 @@ struct TTextLine {
 // Bytes decoded to UTF-8 lines, cut at CR LF, a lone CR and a lone LF. With
 // an Encoding given, that encoding is used and its own byte-order mark
 // skipped; without one, a UTF-8 or UTF-16 byte-order mark selects its
-// encoding and is skipped. Without a mark, bytes that plainly are UTF-16 are
-// read as UTF-16: they hold zero bytes in the high-byte places and none in
-// the low-byte places but in whole zero characters, and line breaks, each CR
-// or LF byte in a low-byte place beside a high byte below 0x20, and their
-// length is even (or odd by one closing CR or LF, dropped).
+// encoding and is skipped. Bytes without a mark that may be UTF-16, their
+// zero bytes (an odd last byte left out) all at odd offsets (little-endian)
+// or all at even ones (big-endian), or plainly UTF-16 (zero bytes in the
+// high-byte places and in whole zero characters only, and line breaks, each
+// CR or LF byte in a low-byte place beside a high byte below 0x20), are read
+// both ways: as UTF-16 when its lines of text hold more printable ASCII
+// characters than the other reading's (plainly UTF-16: at least as many).
 // Any other bytes are read line by line as None says; their zero bytes stay
 // in the text as U+0000.
 std::vector<TTextLine> DecodeTextLines(const TBytes& Bytes, TEncoding Encoding = TEncoding::None);
@@ -94,12 +120,33 @@ std::string KeepCopyBeside(const std::string& FileName, const TBytes& Bytes,
 // temporary file in its own folder. Any other link (another user's, one that
 // leads through another user's link, or one that leads elsewhere) is replaced
 // by the file, never written through. The links in FileName's own folder
-// part are followed as named. Only in a folder that may not be written
-// (read-only) is an existing regular file of this user overwritten in place,
-// the old content put back when the new one cannot be written whole. The
-// folder is not created. True when everything was written.
+// part are followed as named. The new file keeps the mode of this user's own
+// file that it replaces; any other new file is writable by this user only.
+// Only in a folder that may not be written (read-only) is an existing
+// regular file of this user overwritten in place, the old content put back
+// when the new one cannot be written whole. The folder is not created. True
+// when everything was written.
 bool WriteToFile(const std::string& FileName, const void* Buffer, std::int32_t Size, bool Append,
                  bool AddCRLF);
+
+// How WriteToReadPlace ended.
+enum class TPlaceWrite {
+    Written,
+    Failed,   // shown
+    NotThere, // the name no longer leads where the load found its file, or a
+              // load found no file through this user's own link: nothing written
+};
+
+// Replaces the file that a load of FileName found (Place, from
+// ReadOwnFileToBytes) with Bytes, as WriteToFile replaces a file, and only
+// that one: a save never writes into a file that the load did not read. The
+// name itself (Name) is replaced whatever stands there now, a link included,
+// when its folder is still the folder of the load; the file at the end of
+// this user's own links (OwnLinks) when they still lead to the same name in
+// the same folder. A Place of no load (None) is written as WriteToFile
+// writes.
+TPlaceWrite WriteToReadPlace(const std::string& FileName, const TReadPlace& Place,
+                             std::string_view Bytes);
 
 // Encodes Text (UTF-8) with Encoding, without a byte-order mark, and writes it
 // with WriteToFile. An empty text does nothing at all (true).

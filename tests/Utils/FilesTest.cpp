@@ -71,9 +71,22 @@ TEST(Files, ReadsTextInItsEncoding) {
         {bytes("[\0S\0]\0\r\0\n\0K\0=\0\x1F\x04\x40\x04"), TEncoding::None, "[S]\r\nK=Пр"},
         {bytes("\0[\0S\0]\0\n\0K\0=\x04\x1F\x04\x40"), TEncoding::None, "[S]\nK=Пр"},
         {bytes("K\0=\0v\0\n"), TEncoding::None, "K=v"}, // a line break added in 8 bits
-        // Zero bytes at both kinds of offset, or an odd length: no UTF-16.
+        // Zero bytes at both kinds of offset: no UTF-16.
         {bytes("K\0=\0\0v"), TEncoding::None, bytes("K\0=\0\0v")},
-        {bytes("K\0=\0v"), TEncoding::None, bytes("K\0=\0v")},
+        // An odd last byte of UTF-16 is a line of its own (no text).
+        {bytes("K\0=\0v"), TEncoding::None, "K="},
+        {bytes("[\0S\0]\0\r\0\n\0K\0=\0v\0x"), TEncoding::None, "[S]\r\nK=v"},
+        {bytes("\0[\0S\0]\0\n\0K\0=\0vx"), TEncoding::None, "[S]\nK=v"},
+        // One line without a line break; a character that holds a line
+        // break's byte, and no other line.
+        {bytes("C\0a\0l\0l\0=\0A\0B\0"
+               "1\0C\0D\0"),
+         TEncoding::None, "Call=AB1CD"},
+        {bytes("\0C\0a\0l\0l\0=\0A\0B\0"
+               "1\0C\0D"),
+         TEncoding::None, "Call=AB1CD"},
+        {bytes("C\0a\0l\0l\0=\0\x0A\x4E\r\0\n\0"), TEncoding::None, "Call=\xE4\xB8\x8A\r\n"},
+        {bytes("\0C\0a\0l\0l\0=\x4E\x0A\0\r\0\n"), TEncoding::None, "Call=\xE4\xB8\x8A\r\n"},
         {bytes("K\0=\0\x0A\x04\r\0\n\0"), TEncoding::None, "K=Њ\r\n"},         // U+040A holds 0x0A
         {bytes("K\0=\0\0\0\0\0v\0\n\0"), TEncoding::None, bytes("K=\0\0v\n")}, // zero units
         // A character with a line break's byte beside a high byte (U+4E0A):
@@ -85,6 +98,10 @@ TEST(Files, ReadsTextInItsEncoding) {
         {bytes("[S]\nF4=AB\0CD\n"), TEncoding::None, bytes("[S]\nF4=AB\0CD\n")},
         {bytes("[Sx]\nF4=A\0CD"), TEncoding::None, bytes("[Sx]\nF4=A\0CD")},
         {bytes("ab=\0"), TEncoding::None, bytes("ab=\0")},
+        // UTF-8 with a zero byte after its line break, or plainly UTF-16 by
+        // its bytes: the reading with the ASCII text wins.
+        {bytes("Call=ABC\n\0"), TEncoding::None, bytes("Call=ABC\n\0")},
+        {bytes("Call=ABC\n\0x"), TEncoding::None, bytes("Call=ABC\n\0x")},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -97,8 +114,8 @@ TEST(Files, ReadsTextInItsEncoding) {
     EXPECT_TRUE(log.shown.empty());
 }
 
-// Which lines are text: those of control characters other than TAB, of
-// zero bytes, and of bytes that are no characters in their encoding are not.
+// Which lines are text: those of zero bytes and of bytes that are no
+// characters in their encoding are not; other control characters are text.
 TEST(Files, TellsTheLinesThatAreNoText) {
     struct Line {
         std::string text;
@@ -113,9 +130,13 @@ TEST(Files, TellsTheLinesThatAreNoText) {
         {"breaks of every kind, a tab, a blank line",
          "a\tb\r\n\r\nc\rd\ne",
          {{"a\tb", true}, {"", true}, {"c", true}, {"d", true}, {"e", true}}},
-        {"a zero byte, a control character, DEL",
-         bytes("a\0b\nc\x1B\nd\x7F\nok\n"),
-         {{bytes("a\0b"), false}, {"c\x1B", false}, {"d\x7F", false}, {"ok", true}}},
+        {"a zero byte, control characters, DEL",
+         bytes("a\0b\nc\x1B\nd\x7F\x0C\nok\x1A"),
+         {{bytes("a\0b"), false}, {"c\x1B", true}, {"d\x7F\x0C", true}, {"ok\x1A", true}}},
+        {"a zero character and an escape in UTF-16",
+         bytes("\xFF\xFE"
+               "a\0\0\0\n\0\x1B\0"),
+         {{bytes("a\0"), false}, {"\x1B", true}}},
         {"Windows-1251 and its one unassigned byte",
          "\xCF\xF0\n\xCF\xF0\x98\n",
          {{"Пр", true}, {"Пр", false}}},

@@ -4,13 +4,19 @@
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <map>
 #include <poll.h>
+#include <random>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -146,6 +152,16 @@ std::string asUtf16(std::string_view ascii) {
     return out;
 }
 
+// The same, big-endian.
+std::string asUtf16Be(std::string_view ascii) {
+    std::string out;
+    for (const char c : ascii) {
+        out += '\0';
+        out += c;
+    }
+    return out;
+}
+
 // Bytes of a fixed pseudo-random sequence.
 std::string noise(std::size_t size, std::uint32_t seed) {
     std::string out;
@@ -214,7 +230,13 @@ TEST(MoxIniFile, LinesThatCannotBeReadAreKeptAsideAndTheOthersUsed) {
          true},
         {"a section header that is no text: its entries are not used",
          bytes("[CW]\r\nSignal=RTS\r\n[P\0T]\r\nCOMPort=ttyS1\r\n"), signal, true},
-        {"a control character", "[CW]\r\nSignal=RTS\r\nF1=CQ\x1B\r\n", signal, true},
+        {"a section header behind zero bytes: its entries are not used",
+         bytes("[CW]\r\nSignal=RTS\r\n\0\0\0\0[TypeForm]\r\nLeft=5\r\n"), signal, true},
+        {"UTF-16 without a mark, an odd last byte", asUtf16("[CW]\r\nSignal=RTS\r\n") + "x", signal,
+         true},
+        {"big-endian UTF-16 without a mark, an odd last byte", asUtf16Be("[CW]\nSignal=RTS") + "R",
+         signal, true},
+        {"UTF-8, a line break, a zero byte", bytes("[CW]\nSignal=RTS\n\0"), signal, true},
         {"a line of no form", "[CW]\r\n[x]; comment\r\nSignal=RTS\r\nno equals sign\r\n", signal,
          true},
         {"a malformed sequence in marked UTF-8", "\xEF\xBB\xBF[CW]\r\nSignal=RTS\r\nF1=\xC3(\r\n",
@@ -228,7 +250,13 @@ TEST(MoxIniFile, LinesThatCannotBeReadAreKeptAsideAndTheOthersUsed) {
          asUtf16("[CW]\r\nSignal=RTS\r\nF1=CQ") + std::string(16, '\0') + asUtf16("\r\nF2=73\r\n"),
          {{"CW", "Signal", "RTS"}, {"CW", "F2", "73"}},
          true},
-        {"binary", noise(4096, 12345), none, true},
+        {"binary, no \"=\"",
+         [] {
+             std::string random = noise(4096, 12345);
+             std::replace(random.begin(), random.end(), '=', '-');
+             return random;
+         }(),
+         none, true},
         {"UTF-16 without a mark, a byte lost", utf16, none, true},
         {"zeroed blocks", std::string(8192, '\0'), none, true},
         {"words, no settings line", "This is no settings file.\r\nJust words.\r\n", none, true},
@@ -282,6 +310,47 @@ TEST(MoxIniFile, LinesThatCannotBeReadAreKeptAsideAndTheOthersUsed) {
               1 + std::ptrdiff_t(kept.size()));
 }
 
+// Files that earlier versions read: a one-line UTF-16 file without a mark
+// and without a line break, one whose character holds a line break's byte,
+// and values with control characters other than a tab (an escape, a form
+// feed, the ^Z that ends old files). Each is read whole, with no box, and
+// what Keymox saves of it is read back whole, with no box, again and again.
+TEST(MoxIniFile, OlderFilesAndControlCharactersAreReadWholeAndSavedSo) {
+    const std::string cq = "CQ \x1B\x0C\x01\x7F de R1ABC\x1A";
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<Entry> read;
+    } cases[] = {
+        {"UTF-16 of one line", asUtf16("Call=AB1CD"), {{"", "Call", "AB1CD"}}},
+        {"big-endian UTF-16 of one line", asUtf16Be("Call=AB1CD"), {{"", "Call", "AB1CD"}}},
+        {"UTF-16 of one line with U+4E0A",
+         asUtf16("Call=") + "\x0A\x4E" + asUtf16("\r\n"),
+         {{"", "Call", "上"}}},
+        {"control characters in values",
+         "[CWMacros]\r\nF1=" + cq + "\r\nF2=\x1B\x1B\r\n[CW]\r\nSignal=RTS\x1A",
+         {{"CWMacros", "F1", "CQ \x1B\x0C\x01\x7F de R1ABC\x1A"},
+          {"CWMacros", "F2", "\x1B\x1B"},
+          {"CW", "Signal", "RTS\x1A"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const std::string file = dir / "Keymox.ini";
+        writeBytes(file, c.bytes);
+        MessageLog log;
+        for (int start = 0; start < 3; ++start) {
+            TMoxIniFile ini(QString::fromUtf8(file));
+            EXPECT_EQ(ini.Count(), int(c.read.size())) << start;
+            expectEntries(ini, c.read);
+        } // saved on destruction
+        EXPECT_TRUE(log.shown.empty()) << log.shown.front().text;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
+}
+
 // Noise before the settings, and files of random bytes with and without "="
 // on their lines: whatever is read is saved on the close, and the original
 // bytes are still in the folder, as the file or as its copy.
@@ -314,13 +383,19 @@ TEST(MoxIniFile, NoiseNeverCostsTheSettingsOrTheOriginalBytes) {
                 expectEntries(ini, kSettingsEntries);
             read = entriesOf(ini);
         }
+        TMoxIniFile saved(QString::fromUtf8(file));
+        saved.SaveWhenExit = false;
+        EXPECT_EQ(entriesOf(saved), read) << "the save keeps what was read";
+        // Bytes with neither a zero byte nor the one byte that Windows-1251
+        // lacks are text in it, control characters and all: when each of
+        // their lines holds "=", they are settings, read whole.
+        if (c.bytes.find_first_of(std::string("\0\x98", 2)) == std::string::npos &&
+            log.shown.empty())
+            continue;
         const auto content = folderContent(dir);
         EXPECT_TRUE(std::any_of(content.begin(), content.end(), [&](const auto& kept) {
             return kept.second == c.bytes;
         })) << "the original bytes are kept";
-        TMoxIniFile saved(QString::fromUtf8(file));
-        saved.SaveWhenExit = false;
-        EXPECT_EQ(entriesOf(saved), read) << "the save keeps what was read";
         ASSERT_EQ(log.shown.size(), 1u) << "said once, on the first load";
         EXPECT_EQ(log.shown[0].caption, "Warning!");
     }
@@ -410,92 +485,314 @@ TEST(MoxIniFile, AnUnreadableFileThatCannotBeKeptAsideIsNeverReplaced) {
     }
 }
 
-// Keymox.ini as a link, loaded: the operator's own link, straight or through
-// the operator's folder link, is read, and saved through. Any other link is
-// not read: the store starts empty, a box says why, and the save replaces the
-// link with a file, what it points to left as it was.
-TEST(MoxIniFile, ALoadReadsThroughTheOperatorsOwnLinksOnly) {
+constexpr uid_t kOtherUser = 65534;
+
+// Another user's file named Keymox.ini in a folder that all may write, as an
+// operator who is not root starts and closes Keymox there: not read, and
+// never written. The save puts the operator's own file in its place, or,
+// where the folder is sticky (only a file's owner may replace it), says that
+// it could not.
+TEST(MoxIniFile, AnotherUsersFileInASharedFolderIsNeverWritten) {
     if (geteuid() != 0)
-        GTEST_SKIP() << "giving a link away needs root";
-    constexpr uid_t kOtherUser = 65534;
+        GTEST_SKIP() << "another user's file needs root to set up";
+    constexpr uid_t kOperator = 65533;
+    const std::string others = "[CWForm]\r\nSpeedEdit_Value=555\r\n";
+    for (const mode_t folderMode : {01777, 0777}) {
+        SCOPED_TRACE(folderMode);
+        TempFolder dir;
+        const std::string file = dir / "Keymox.ini";
+        writeBytes(file, others);
+        ASSERT_EQ(chown(file.c_str(), kOtherUser, kOtherUser), 0);
+        ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+        ASSERT_EQ(link(file.c_str(), (dir / "kept").c_str()), 0);
+        ASSERT_EQ(chmod(dir.path().c_str(), folderMode), 0);
+        const std::vector<ShownMessage> shown = startAndCloseAs(kOperator, file);
+        EXPECT_EQ(readBytes(dir / "kept"), others) << "that user's file is not written";
+        ASSERT_EQ(shown.size(), folderMode == 01777 ? 2u : 1u);
+        EXPECT_EQ(shown[0].caption, "Warning!");
+        EXPECT_NE(shown[0].text.find("is another user's file"), std::string::npos);
+        struct stat st {};
+        ASSERT_EQ(lstat(file.c_str(), &st), 0);
+        if (folderMode == 01777) {
+            EXPECT_EQ(shown[1].caption, "Error!");
+            EXPECT_EQ(shown[1].text,
+                      "Error write to file: " + file + "\r\nOperation not permitted");
+            EXPECT_EQ(st.st_uid, kOtherUser);
+        } else {
+            EXPECT_EQ(st.st_uid, kOperator);
+            EXPECT_EQ(st.st_mode & 022, 0u);
+            EXPECT_EQ(bodyOf(file), "\r\n[S]\r\nK=new\r\n");
+        }
+    }
+}
+
+// The setting that a save of the tests below adds.
+const Entry kSaved = {"S", "K", "saved"};
+
+// Keymox.ini as a link, or another user's file, loaded, its way changed or
+// not, and saved. The operator's own link to the operator's file is read and
+// saved through while it leads there. Another user's link or file is not
+// read, a box says why, and the save puts the operator's own file in its
+// place, whatever the way leads to by then. The operator's own link that
+// leads nowhere is not read, and neither it nor what it leads to by the save
+// is written. A save never writes into a file that the load did not read.
+// Cases with another user's links and files need root to set up.
+TEST(MoxIniFile, ASaveWritesOnlyIntoTheFileTheLoadRead) {
+    struct Paths {
+        std::string file, target, other, via;
+    };
+    enum class Save { Through, ReplacesName, NotSaved };
     const auto giveAway = [](const std::string& name) {
         ASSERT_EQ(lchown(name.c_str(), kOtherUser, kOtherUser), 0) << name;
     };
-    enum Owner { Own, Other, Nobody };
-    enum class Target { OwnFile, OtherFile, Missing, Loop };
+    const auto link = [](const std::string& to, const std::string& name) {
+        std::filesystem::remove(name);
+        std::filesystem::create_symlink(to, name);
+    };
+    const std::string foreignLinkBox = "is a symbolic link that does not lead";
+    const std::string toNothingBox = "is your own symbolic link, but it leads to no file";
+    const std::string foreignFileBox = "is another user's file (or a hard link to one)";
     const struct {
         const char* what;
-        Owner link;       // whose link Keymox.ini is
-        Owner folderLink; // whose folder link, in a shared folder, it leads through
-        Target target;
-        bool read;
+        bool needsRoot;
+        std::function<void(const Paths&)> atLoad, beforeSave;
+        std::string loadBox; // empty: read, no box
+        Save save;
     } cases[] = {
-        {"the operator's link", Own, Nobody, Target::OwnFile, true},
-        {"the operator's link through the operator's folder link", Own, Own, Target::OwnFile, true},
-        {"another user's link", Other, Nobody, Target::OwnFile, false},
-        {"the operator's link through another user's folder link", Own, Other, Target::OwnFile,
-         false},
-        {"the operator's link to another user's file", Own, Nobody, Target::OtherFile, false},
-        {"the operator's link to nothing", Own, Nobody, Target::Missing, false},
-        {"the operator's link to itself", Own, Nobody, Target::Loop, false},
+        {"the operator's link",
+         false,
+         [&](const Paths& p) { link(p.target, p.file); },
+         {},
+         {},
+         Save::Through},
+        {"the operator's link through the operator's folder link",
+         false,
+         [&](const Paths& p) { link(p.via + "/Keymox.ini", p.file); },
+         {},
+         {},
+         Save::Through},
+        {"the operator's link, led elsewhere before the save",
+         false,
+         [&](const Paths& p) { link(p.target, p.file); },
+         [&](const Paths& p) { link(p.other, p.file); },
+         {},
+         Save::NotSaved},
+        {"the operator's link, its drive gone before the save",
+         false,
+         [&](const Paths& p) { link(p.target, p.file); },
+         [&](const Paths& p) {
+             std::filesystem::rename(std::filesystem::path(p.target).parent_path(),
+                                     std::filesystem::path(p.target).parent_path().string() +
+                                         ".gone");
+         },
+         {},
+         Save::NotSaved},
+        {"the operator's link to a drive not mounted, mounted before the save", false,
+         [&](const Paths& p) {
+             std::filesystem::remove(p.target);
+             link(p.target, p.file);
+         },
+         [&](const Paths& p) { writeBytes(p.target, kSettings); }, toNothingBox, Save::NotSaved},
+        {"the operator's link in a loop, put right before the save", false,
+         [&](const Paths& p) { link("Keymox.ini", p.file); },
+         [&](const Paths& p) { link(p.target, p.file); }, toNothingBox, Save::NotSaved},
+        {"another user's link",
+         true,
+         [&](const Paths& p) {
+             link(p.target, p.file);
+             giveAway(p.file);
+         },
+         {},
+         foreignLinkBox,
+         Save::ReplacesName},
+        {"the operator's link through another user's folder link, given back before the save", true,
+         [&](const Paths& p) {
+             link(p.via + "/Keymox.ini", p.file);
+             giveAway(p.via);
+         },
+         [&](const Paths& p) { ASSERT_EQ(lchown(p.via.c_str(), geteuid(), getegid()), 0); },
+         foreignLinkBox, Save::ReplacesName},
+        {"the operator's link to another user's file",
+         true,
+         [&](const Paths& p) {
+             link(p.target, p.file);
+             giveAway(p.target);
+         },
+         {},
+         foreignLinkBox,
+         Save::ReplacesName},
+        {"another user's file, writable by all",
+         true,
+         [&](const Paths& p) {
+             writeBytes(p.file, kSettings);
+             giveAway(p.file);
+             ASSERT_EQ(chmod(p.file.c_str(), 0666), 0);
+         },
+         {},
+         foreignFileBox,
+         Save::ReplacesName},
+        {"another user's hard link",
+         true,
+         [&](const Paths& p) {
+             giveAway(p.target);
+             ASSERT_EQ(::link(p.target.c_str(), p.file.c_str()), 0);
+         },
+         {},
+         foreignFileBox,
+         Save::ReplacesName},
+        {"the operator's file, another user's link put in its place before the save",
+         true,
+         [&](const Paths& p) { writeBytes(p.file, kSettings); },
+         [&](const Paths& p) {
+             link(p.target, p.file);
+             giveAway(p.file);
+         },
+         {},
+         Save::ReplacesName},
     };
+    const bool root = geteuid() == 0;
+    const mode_t umaskWas = umask(0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.needsRoot && !root) {
+            std::cout << "skipped, needs root: " << c.what << '\n';
+            continue;
+        }
         TempFolder dir;
         TempFolder synced;
         TempFolder shared;
-        const std::string file = dir / "Keymox.ini";
-        const std::string target = synced / "Keymox.ini";
-        const std::string via = shared / "via";
-        if (c.target != Target::Missing)
-            writeBytes(target, kSettings);
-        if (c.target == Target::OtherFile)
-            giveAway(target);
-        if (c.folderLink != Nobody) {
-            std::filesystem::create_symlink(synced.path(), via);
-            if (c.folderLink == Other)
-                giveAway(via);
-        }
-        std::filesystem::create_symlink(c.target == Target::Loop ? std::string("Keymox.ini")
-                                        : c.folderLink != Nobody ? via + "/Keymox.ini"
-                                                                 : target,
-                                        file);
-        if (c.link == Other)
-            giveAway(file);
+        const Paths p{dir / "Keymox.ini", synced / "Keymox.ini", synced / "Other.ini",
+                      shared / "via"};
+        writeBytes(p.target, kSettings);
+        writeBytes(p.other, "[Other]\r\nK=v\r\n");
+        std::filesystem::create_symlink(synced.path(), p.via);
+        c.atLoad(p);
         MessageLog log;
         {
-            TMoxIniFile ini(QString::fromUtf8(file));
-            if (c.read) {
+            TMoxIniFile ini(QString::fromUtf8(p.file));
+            if (c.loadBox.empty()) {
                 expectEntries(ini, kSettingsEntries);
                 EXPECT_TRUE(log.shown.empty());
             } else {
                 EXPECT_EQ(ini.Count(), 0);
                 ASSERT_EQ(log.shown.size(), 1u);
                 EXPECT_EQ(log.shown[0].caption, "Warning!");
-                EXPECT_EQ(log.shown[0].text,
-                          "The settings file " + file +
-                              " is a symbolic link that does not lead, through your own links "
-                              "only, to a file of yours: another user's link, or a way through "
-                              "another user's link, to another user's file, round in a loop or "
-                              "to nothing.\r\nIt was not read: the settings start from their "
-                              "defaults, and saving them replaces the link with a file of its "
-                              "own. What the link points to is left alone.");
+                EXPECT_NE(log.shown[0].text.find(c.loadBox), std::string::npos)
+                    << log.shown[0].text;
             }
             ini.WriteString(u"S"_s, u"K"_s, u"saved"_s);
+            if (c.beforeSave)
+                c.beforeSave(p);
+            log.shown.clear();
         } // saved on destruction
-        EXPECT_EQ(log.shown.size(), c.read ? 0u : 1u) << "the save says nothing";
-        EXPECT_EQ(std::filesystem::is_symlink(file), c.read);
-        TMoxIniFile saved(QString::fromUtf8(file));
-        saved.SaveWhenExit = false;
-        EXPECT_EQ(saved.Count(), c.read ? int(kSettingsEntries.size()) + 1 : 1);
-        EXPECT_EQ(saved.ReadString(u"S"_s, u"K"_s, u"-"_s), u"saved"_s);
-        if (!c.read && c.target != Target::Missing && c.target != Target::Loop) {
-            EXPECT_EQ(readBytes(target), kSettings) << "the other file is left alone";
+        // The files of the synced folder, where its drive went or not.
+        const std::string gone = synced.path().string() + ".gone/";
+        const auto synced_ = [&](const std::string& name) {
+            return std::filesystem::exists(synced / name) ? readBytes(synced / name)
+                                                          : readBytes(gone + name);
+        };
+        const std::string target = synced_("Keymox.ini");
+        switch (c.save) {
+        case Save::Through:
+            EXPECT_TRUE(log.shown.empty());
+            EXPECT_TRUE(std::filesystem::is_symlink(p.file));
+            EXPECT_NE(target.find("K=saved"), std::string::npos);
+            break;
+        case Save::ReplacesName: {
+            EXPECT_TRUE(log.shown.empty());
+            struct stat st {};
+            ASSERT_EQ(lstat(p.file.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_uid, geteuid());
+            EXPECT_EQ(st.st_mode & 022, 0u) << "writable by the operator only";
+            TMoxIniFile saved(QString::fromUtf8(p.file));
+            saved.SaveWhenExit = false;
+            // What the load read, if anything, and the new setting.
+            std::vector<Entry> entries{kSaved};
+            if (c.loadBox.empty())
+                entries.insert(entries.end(), kSettingsEntries.begin(), kSettingsEntries.end());
+            EXPECT_EQ(saved.Count(), int(entries.size()));
+            expectEntries(saved, entries);
+            EXPECT_EQ(target, kSettings) << "the file not read is left alone";
+            break;
         }
-        if (c.folderLink != Nobody) {
-            EXPECT_EQ(std::filesystem::read_symlink(via), synced.path());
+        case Save::NotSaved:
+            ASSERT_EQ(log.shown.size(), 1u);
+            EXPECT_EQ(log.shown[0].caption, "Error!");
+            EXPECT_TRUE(log.shown[0].text.starts_with("The settings were not saved: " + p.file))
+                << log.shown[0].text;
+            EXPECT_TRUE(std::filesystem::is_symlink(p.file)) << "the link is kept";
+            EXPECT_EQ(target, kSettings) << "nor is the file it leads to written";
+            break;
+        }
+        EXPECT_EQ(synced_("Other.ini"), "[Other]\r\nK=v\r\n");
+        EXPECT_EQ(std::filesystem::read_symlink(p.via), synced.path());
+        std::filesystem::remove_all(gone);
+    }
+    umask(umaskWas);
+}
+
+// Keymox.ini as the operator's link, changed by another thread at random
+// moments while a store loads and saves it: to the operator's file, to
+// another of the operator's files, to nothing, round in a loop, and (as
+// root) to another user's link. Whatever the moment, a file gets the saved
+// setting only when it is the file the load read. Seeded: the same rounds
+// each run, the moments as the threads meet.
+TEST(MoxIniFile, ALinkChangedBetweenLoadAndSaveNeverGetsTheSettingsOfAnotherFile) {
+    TempFolder dir;
+    TempFolder synced;
+    const std::string file = dir / "Keymox.ini";
+    const std::string files[] = {synced / "A.ini", synced / "B.ini"};
+    const std::string missing = synced / "missing.ini";
+    const bool root = geteuid() == 0;
+    std::atomic<bool> stop{false};
+    std::thread changer([&] {
+        std::mt19937 random(46);
+        const std::string temp = dir / "next";
+        while (!stop) {
+            std::filesystem::remove(temp);
+            switch (random() % (root ? 5 : 4)) {
+            case 0:
+            case 1:
+                std::filesystem::create_symlink(files[random() % 2], temp);
+                break;
+            case 2:
+                std::filesystem::create_symlink(missing, temp);
+                break;
+            case 3:
+                std::filesystem::create_symlink("Keymox.ini", temp);
+                break;
+            default:
+                std::filesystem::create_symlink(files[random() % 2], temp);
+                EXPECT_EQ(lchown(temp.c_str(), kOtherUser, kOtherUser), 0);
+            }
+            std::filesystem::rename(temp, file);
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 400));
+        }
+    });
+    MessageLog log;
+    int written = 0;
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        for (int n = 0; n < 2; ++n)
+            writeBytes(files[n], "[S]\r\nWho=" + std::to_string(n) + "\r\n");
+        const QString value = QString::number(round);
+        QString who;
+        {
+            TMoxIniFile ini(QString::fromUtf8(file));
+            who = ini.ReadString(u"S"_s, u"Who"_s, u"-"_s);
+            ini.WriteString(u"S"_s, u"K"_s, value);
+        }
+        for (int n = 0; n < 2; ++n) {
+            const bool got =
+                readBytes(files[n]).find("K=" + value.toStdString() + "\r\n") != std::string::npos;
+            written += got ? 1 : 0;
+            EXPECT_TRUE(!got || who == QString::number(n)) << "read " << who.toStdString();
         }
     }
+    stop = true;
+    changer.join();
+    EXPECT_GT(written, 0) << "some saves went through the link";
 }
 
 TEST(MoxIniFile, AStrayByteWithoutAMarkChangesOnlyItsOwnLine) {
