@@ -13,8 +13,7 @@
 // One rig: its port bits and the serial port they switch.
 class RigLine : public IRigX, public IPortBits, public std::enable_shared_from_this<RigLine> {
 public:
-    RigLine(platform::SerialPort port, std::string name)
-        : FPort(std::move(port)), FName(std::move(name)) {}
+    explicit RigLine(platform::SerialPort port) : FPort(std::move(port)) {}
 
     std::shared_ptr<IPortBits> PortBits() override { return shared_from_this(); }
 
@@ -35,19 +34,15 @@ public:
     }
 
 private:
-    // A line the port refuses is reported to the caller, as the server
-    // reports any error while a bit is set.
     void set(bool& bit, int line, bool value) {
         std::lock_guard lock(FLock);
         bit = value;
-        int error = 0;
-        if (FPort.valid() && !platform::SetModemLines(FPort.fd(), line, value, error))
-            throw EOleSysError("rig server: port " + FName + ": " + std::strerror(error));
+        if (FPort.valid())
+            platform::SetModemLines(FPort.fd(), line, value);
     }
 
     mutable std::mutex FLock;
     platform::SerialPort FPort;
-    std::string FName;
     bool FRts = false;
     bool FDtr = false;
 };
@@ -132,7 +127,7 @@ std::shared_ptr<RigServer> RigServer::Create(const TGUID& ClassId) {
                                    ": " + std::strerror(port.error()));
             }
         }
-        server->FRigs[k] = std::make_shared<RigLine>(std::move(port), ports[k]);
+        server->FRigs[k] = std::make_shared<RigLine>(std::move(port));
     }
     return server;
 }
