@@ -123,7 +123,6 @@ TEST_F(KeymoxdHangs, TheCwPortGoneInsideADashEndsTheTransmissionAndTxKeysTheRest
     EXPECT_EQ(OnEdges(CwBy(first), goneAt, Now()), 0u) << "keyed on after the port went";
     const std::optional<TEnding> ending = CwOffThenPtt(goneAt);
     ASSERT_TRUE(ending);
-    const double pttOffMs = Ms(ending->pttOff - goneAt);
     // The reason, as the box shows it: the port and the system's error.
     const std::string said = log.Seen();
     EXPECT_NE(said.find("The CW port " + gonePath + " of radio 1 failed: Input/output error"),
@@ -152,7 +151,8 @@ TEST_F(KeymoxdHangs, TheCwPortGoneInsideADashEndsTheTransmissionAndTxKeysTheRest
     std::vector<IoctlRecord> records = run->Records();
     std::erase_if(records, [&](const IoctlRecord& r) { return r.pid == first; });
     ExpectAllLinesOff(records);
-    std::printf("CW port gone inside A's dash: Keymox switched the CW line off %.0f ms and PTT "
-                "%.0f ms after; TX keyed %s again; closing took %.0f ms\n",
-                Ms(ending->cwOff - goneAt), pttOffMs, elements == 10 ? "ARIS" : "PARIS", endMs);
+    std::printf("CW port gone inside A's dash: Keymox switched the CW line off %.0f ms after, "
+                "PTT %.2f ms after that; TX keyed %s again; closing took %.0f ms\n",
+                Ms(ending->cwOff - goneAt), Ms(ending->pttOff - ending->cwOff),
+                elements == 10 ? "ARIS" : "PARIS", endMs);
 }
