@@ -209,17 +209,17 @@ void ReportFailedLine(const TCWPTTData& data, const std::string& Reason) {
     // the process the lines are switched off on the way out, failing or not.
     if (KeyingClosed || LineFailedEnd.exchange(true))
         return;
-    std::string port;
+    const std::string radio = " of radio " + std::to_string(data.NumberRadio);
+    std::string line;
     {
         std::lock_guard lock(data.Lock);
         if (data.PortType == cwpttOmniRig || data.PortType == cwpttOmniRig_v2)
-            port = "of rig " + std::to_string(data.NumberRadio) + " (rig server version " +
+            line = "The CW port bit" + radio + " (rig server version " +
                    (data.PortType == cwpttOmniRig_v2 ? "2" : "1") + ")";
         else
-            port = data.PortName.empty() ? "(no name)" : data.PortName;
+            line = "The CW port " + (data.PortName.empty() ? "(no name)" : data.PortName) + radio;
     }
-    MessageBox("The CW port " + port + " of radio " + std::to_string(data.NumberRadio) +
-                   " failed: " + Reason + ". Keying has stopped and Keymoxd ends.",
+    MessageBox(line + " failed: " + Reason + ". Keying has stopped and Keymoxd ends.",
                "Keymoxsvc error!", MB_OK);
     RequestQuit();
 }
