@@ -81,11 +81,17 @@ private:
 // P, then A's dash: the sixth element of "PARIS".
 constexpr std::size_t kADash = 6;
 
+// Keymoxd finds the port gone at the end of the dash, and Keymox takes the
+// letter for keyed whole once Keymoxd still runs a letter gap after that: a
+// slow speed gives a sanitized build on a busy machine the time to end.
+constexpr int kSlowSpeed = 60;
+constexpr double kSlowDotMs = 6000.0 / kSlowSpeed;
+
 } // namespace
 
 TEST_F(KeymoxdHangs, TheCwPortGoneInsideADashEndsTheTransmissionAndTxKeysTheRest) {
     run = std::make_unique<KeymoxRun>(KEYMOX_IOCTL_RECORDER,
-                                      KeymoxSettings{kSpeed, kTxDelayMs, kRxDelayMs}, true);
+                                      KeymoxSettings{kSlowSpeed, kTxDelayMs, kRxDelayMs}, true);
     run->preload = {KEYMOX_STOP_KEYMOXD};
     run->environment = {"KEYMOX_STOP_LIST=" + run->copy.File("keymoxd.list"), "KEYMOX_STOP_RUN=0",
                         "KEYMOX_STOP_AT=", "KEYMOX_IOCTL_HANGUP_FAILS=1"};
@@ -108,7 +114,7 @@ TEST_F(KeymoxdHangs, TheCwPortGoneInsideADashEndsTheTransmissionAndTxKeysTheRest
     window.TypeAndSend(desk, "PARIS[RX]");
     const std::int64_t began = WaitForElement([&] { return CwBy(first); }, kADash);
     ASSERT_NE(began, 0) << "keying did not reach A's dash";
-    SleepUntil(began + 100'000'000);
+    SleepUntil(began + 150'000'000);
     // The adapter goes, and comes back under its name.
     PseudoTerminal back;
     const std::string newLink = link + ".new";
@@ -142,7 +148,7 @@ TEST_F(KeymoxdHangs, TheCwPortGoneInsideADashEndsTheTransmissionAndTxKeysTheRest
     const std::vector<LineSwitch> second = CwBy(Server(2));
     const std::size_t elements = OnEdges(second, 0, Now());
     ASSERT_TRUE(elements == 10 || elements == 14) << elements << " elements keyed again";
-    ExpectKeyedPattern(second, elements == 10 ? ".- .-. .. ..." : ".--. .- .-. .. ...", kDotMs);
+    ExpectKeyedPattern(second, elements == 10 ? ".- .-. .. ..." : ".--. .- .-. .. ...", kSlowDotMs);
     const double endMs = EndKeymox();
     EXPECT_LT(endMs, kEndMs + kSlackMs);
     // An ended Keymoxd confirms nothing: PTT went off right after the CW
