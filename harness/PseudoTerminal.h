@@ -14,10 +14,17 @@ public:
             throw std::runtime_error("no pseudo-terminal");
         slave_ = ptsname(master_);
     }
-    ~PseudoTerminal() { close(master_); }
+    ~PseudoTerminal() { hangUp(); }
     PseudoTerminal(const PseudoTerminal&) = delete;
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
     const std::string& slavePath() const { return slave_; }
+    // Closes the master end: the terminal is hung up and its path goes, as a
+    // serial port does when its USB adapter is unplugged.
+    void hangUp() {
+        if (master_ >= 0)
+            close(master_);
+        master_ = -1;
+    }
 
 private:
     int master_;

@@ -35,8 +35,16 @@ bool SetHangUpOnClose(int fd) {
 
 } // namespace
 
+bool SetModemLines(int fd, int lines, bool on, int& error) {
+    if (ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &lines) == 0)
+        return true;
+    error = errno;
+    return false;
+}
+
 bool SetModemLines(int fd, int lines, bool on) {
-    return ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &lines) == 0;
+    int error = 0;
+    return SetModemLines(fd, lines, on, error);
 }
 
 SerialPort SerialPort::failed(int error) {

@@ -15,6 +15,9 @@ namespace platform {
 std::string SerialDevicePath(const std::string& name);
 
 // Switches modem lines (TIOCM_RTS, TIOCM_DTR) of a serial descriptor on or off.
+// False when the port refused; error then says why (EIO: the port has gone, as
+// a USB adapter does when it is unplugged).
+bool SetModemLines(int fd, int lines, bool on, int& error);
 bool SetModemLines(int fd, int lines, bool on);
 
 // An open serial port, closed when the object goes.

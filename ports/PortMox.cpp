@@ -5,6 +5,7 @@
 #include "platform/SerialPort.h"
 #include "ports/RigPortLines.h"
 
+#include <cerrno>
 #include <dlfcn.h>
 #include <exception>
 #include <map>
@@ -244,38 +245,50 @@ void ClosePort(TCWPTTData& data) {
 }
 
 void SetPortLevel(TCWPTTData& data, bool Lvl) {
+    int error = 0;
+    SetPortLevel(data, Lvl, error);
+}
+
+bool SetPortLevel(TCWPTTData& data, bool Lvl, int& error) {
     std::lock_guard lock(data.Lock);
     switch (data.PortType) {
     case cwpttOmniRig:
     case cwpttOmniRig_v2:
         SetRigPortLine(data.NumberRadio, data.PortType == cwpttOmniRig_v2, data.ControlPin, Lvl);
-        break;
+        return true;
     case cwpttLPTPort:
     case cwpttLPTN6TR:
-        if (data.LPTBase != 0)
-            LPTPinOn(data, data.ControlPin, Lvl);
-        break;
+        return data.LPTBase == 0 || LPTPinOn(data, data.ControlPin, Lvl, error);
     case cwpttCOMPort:
     case cwpttRadioPort:
-        if (data.ControlPin != None)
-            COMPinOn(data, data.ControlPin, Lvl);
-        break;
+        return data.ControlPin == None || COMPinOn(data, data.ControlPin, Lvl, error);
     default:
-        break;
+        return true;
     }
 }
 
 void COMPinOn(TCWPTTData& data, std::int32_t Pin, bool SetLevel) {
+    int error = 0;
+    COMPinOn(data, Pin, SetLevel, error);
+}
+
+bool COMPinOn(TCWPTTData& data, std::int32_t Pin, bool SetLevel, int& error) {
     std::lock_guard lock(data.Lock);
     if (data.PortHandle <= 0)
-        return;
+        return true;
     if (Pin == RTS)
-        platform::SetModemLines(data.PortHandle, TIOCM_RTS, SetLevel);
-    else if (Pin == DTR)
-        platform::SetModemLines(data.PortHandle, TIOCM_DTR, SetLevel);
+        return platform::SetModemLines(data.PortHandle, TIOCM_RTS, SetLevel, error);
+    if (Pin == DTR)
+        return platform::SetModemLines(data.PortHandle, TIOCM_DTR, SetLevel, error);
+    return true;
 }
 
 void LPTPinOn(TCWPTTData& data, std::int32_t Pin, bool State) {
+    int error = 0;
+    LPTPinOn(data, Pin, State, error);
+}
+
+bool LPTPinOn(TCWPTTData& data, std::int32_t Pin, bool State, int& error) {
     // Where each pin sits: control register (base + 2) or data register (base), its
     // bit, and whether the port inverts it on the connector.
     struct Place {
@@ -295,19 +308,20 @@ void LPTPinOn(TCWPTTData& data, std::int32_t Pin, bool State) {
     else if (Pin == 17)
         place = Place{2, 3, true};
     if (!place)
-        return;
+        return true;
 
     std::optional<Message> message;
+    bool kept = true;
     {
         std::lock_guard lock(data.Lock);
         // Base 0 is no parallel port: ports 0 and 2 belong to the DMA controller.
         if (data.LPTBase == 0)
-            return;
+            return true;
         InpOutDriver& d = driver();
         // Held across read and write, so two lines on one register never lose an edge.
         std::lock_guard driverLock(d.Lock);
         if (!d.bound())
-            return;
+            return true;
         const auto reg = static_cast<std::uint16_t>(data.LPTBase + place->Offset);
         const std::uint8_t mask = static_cast<std::uint8_t>(1u << place->Bit);
         std::uint8_t value = d.Inp32(reg);
@@ -317,11 +331,18 @@ void LPTPinOn(TCWPTTData& data, std::int32_t Pin, bool State) {
             value = static_cast<std::uint8_t>(value & ~mask);
         try {
             d.Out32(reg, value);
+            // The driver's write tells nothing of its outcome: the register is
+            // read back. A port that has gone (an adapter unplugged) reads 0,
+            // so of an element's two edges the one that sets a bit shows it.
+            kept = ((d.Inp32(reg) ^ value) & mask) == 0;
         } catch (const std::exception& e) {
             message = errorDialog(std::string("Internal error ") + e.what());
         }
     }
     show(message);
+    if (!kept)
+        error = EIO;
+    return kept;
 }
 
 void SetInpOutLibraryPath(const std::string& path) {

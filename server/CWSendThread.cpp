@@ -102,14 +102,22 @@ void TCWSendThread::Execute() {
         error = std::current_exception();
     }
     // Every way out leaves the line off: end mark, stop, a failed rig
-    // connection and an exception alike.
+    // connection, a failed line and an exception alike (a failed line is
+    // asked off once more: whatever of it still answers goes off).
     bool off = false;
     try {
-        CWData.SetLevel(false);
-        off = true;
+        off = CWData.SetLevel(false);
     } catch (...) {
         if (!error)
             error = std::current_exception();
+    }
+    if (LineFailed) {
+        try {
+            CWData.KeyingFailed();
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
     }
     // The ready reply tells the keyboard program that keying is over and the
     // line is off, so it comes only once the line has been switched off.
@@ -144,7 +152,7 @@ bool TCWSendThread::Keying() {
     Deadline = Clock.NowNs();
     IdleSleep();
     bool idle = false;
-    while (!Terminated()) {
+    while (!Terminated() && !LineFailed) {
         if (DecodeCharToTX.empty()) {
             // A chunk that ended without an element to key (a trailing speed
             // mark) still owes its request for the next one; while that
@@ -176,12 +184,12 @@ bool TCWSendThread::Keying() {
         const char e = GetDashDot();
         switch (e) {
         case '.':
-            KeyElement(FDotLength);
-            Gap();
+            if (KeyElement(FDotLength))
+                Gap();
             break;
         case '-':
-            KeyElement(FDashLength);
-            Gap();
+            if (KeyElement(FDashLength))
+                Gap();
             break;
         case CWBuffer::SilentDot:
             CWPause(FDotLength);
@@ -276,22 +284,26 @@ void TCWSendThread::ReadyToRx() {
     Mailbox->WriteReady();
 }
 
-void TCWSendThread::KeyElement(std::int32_t ms) {
+bool TCWSendThread::KeyElement(std::int32_t ms) {
     // Tested right before the switch: a stop that came while the element was
     // being read is obeyed before anything is keyed.
     if (Terminated())
-        return;
-    SwitchLine(true);
+        return true;
+    // A line that did not go on keys no element: nothing is waited for.
+    if (!SwitchLine(true))
+        return false;
     CWSleep(ms);
-    SwitchLine(false);
+    return SwitchLine(false);
 }
 
-void TCWSendThread::SwitchLine(bool on) {
+bool TCWSendThread::SwitchLine(bool on) {
     // A port may take a while to carry a switch out (a USB adapter takes up to
     // a millisecond); it takes about as long at every edge, so the lengths
     // between edges stay whole, and that time is no lateness.
     SwitchedAtNs = Clock.NowNs();
-    CWData.SetLevel(on);
+    if (!CWData.SetLevel(on))
+        LineFailed = true;
+    return !LineFailed;
 }
 
 void TCWSendThread::Gap() {

@@ -33,8 +33,13 @@ public:
     virtual bool BeginKeying() { return true; }
     // After keying, on every way out (also after a failed BeginKeying).
     virtual void EndKeying() {}
-    // Switches the line on (true) or off (false).
-    virtual void SetLevel(bool on) = 0;
+    // Switches the line on (true) or off (false). False when the port
+    // refused the call (an adapter unplugged): nothing is keyed through it
+    // any more, and the keying thread ends with the line asked off.
+    virtual bool SetLevel(bool on) = 0;
+    // The keying thread ended because the line refused a switch; called
+    // once, after the line was asked off, before EndKeying.
+    virtual void KeyingFailed() {}
 };
 
 // Time for the keying thread.
@@ -159,10 +164,12 @@ private:
     void ReadyToRx();
     // An element: the line on for `ms`, then off. Once on, the element is
     // completed whatever comes; after a stop the line is not switched on.
-    void KeyElement(std::int32_t ms);
+    // False when the line failed: no gap follows.
+    bool KeyElement(std::int32_t ms);
     // Switches the line; the interval that follows starts when the switch is
-    // asked for, not when the port has carried it out.
-    void SwitchLine(bool on);
+    // asked for, not when the port has carried it out. False when the port
+    // refused it (LineFailed is set then).
+    bool SwitchLine(bool on);
     void Gap();
     void SetSpeedFromMark();
     // An element's time with the line on: slept to its end whatever comes.
@@ -200,6 +207,9 @@ private:
     std::optional<std::int64_t> SwitchedAtNs;
     // Text was read that has not been answered with a request for more yet.
     bool RequestPending = false;
+    // The port refused a switch: keying is over, nothing counts as keyed
+    // after it, and no ready reply is written.
+    bool LineFailed = false;
 };
 
 // The thread priority of a start command's priority code.

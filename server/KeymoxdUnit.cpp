@@ -11,8 +11,10 @@
 #include "server/TIPCProc.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cxxabi.h>
 #include <exception>
 #include <mutex>
@@ -48,6 +50,8 @@ RadioState& Radio2 = *new RadioState(2);
 std::mutex& KeyingLock = *new std::mutex;
 // Set at the end of the process: nothing starts keying or switches a line on.
 std::atomic<bool> KeyingClosed{false};
+// A line failed: the process ends for it.
+std::atomic<bool> LineFailedEnd{false};
 
 // The message loop's second way out, for when WM_QUIT cannot be posted.
 // Never closed: a late command may still signal it while the process ends.
@@ -160,19 +164,73 @@ void TCWPortLine::EndKeying() {
         CloseConnectToOmniRig(data_.NumberRadio, v2_);
 }
 
-void TCWPortLine::SetLevel(bool on) {
-    SwitchPortLine(data_, on);
+bool TCWPortLine::SetLevel(bool on) {
+    std::string reason;
+    try {
+        int error = 0;
+        if (SwitchPortLine(data_, on, error))
+            return true;
+        reason = std::strerror(error);
+    } catch (const std::exception& e) {
+        reason = e.what(); // the rig server's error
+    }
+    std::lock_guard lock(failureLock_);
+    failure_ = reason;
+    return false;
+}
+
+void TCWPortLine::KeyingFailed() {
+    std::string reason;
+    {
+        std::lock_guard lock(failureLock_);
+        reason = failure_;
+    }
+    ReportFailedLine(data_, reason);
 }
 
 void SwitchPortLine(TCWPTTData& data, bool on) {
+    int error = 0;
+    SwitchPortLine(data, on, error);
+}
+
+bool SwitchPortLine(TCWPTTData& data, bool on, int& error) {
     std::lock_guard lock(data.Lock);
     // Tested under the record's lock: a line switched off at the end of the
     // process is not switched on again by a command still being carried out.
     if (on && KeyingClosed)
-        return;
+        return true;
     if (IsSerial(data.PortType) && !(PortBroker && PortBroker->Holds(data.PortHandle)))
+        return true;
+    return SetPortLevel(data, on, error);
+}
+
+void ReportFailedLine(const TCWPTTData& data, const std::string& Reason) {
+    // Once: every later call on the same port fails as well. At the end of
+    // the process the lines are switched off on the way out, failing or not.
+    if (KeyingClosed || LineFailedEnd.exchange(true))
         return;
-    SetPortLevel(data, on);
+    const std::string radio = " of radio " + std::to_string(data.NumberRadio);
+    std::string line;
+    {
+        std::lock_guard lock(data.Lock);
+        if (data.PortType == cwpttOmniRig || data.PortType == cwpttOmniRig_v2)
+            line = "The CW port bit" + radio + " (rig server version " +
+                   (data.PortType == cwpttOmniRig_v2 ? "2" : "1") + ")";
+        else
+            line = "The CW port " + (data.PortName.empty() ? "(no name)" : data.PortName) + radio;
+    }
+    MessageBox(line + " failed: " + Reason + ". Keying has stopped and Keymoxd ends.",
+               "Keymoxsvc error!", MB_OK);
+    RequestQuit();
+}
+
+std::string SerialPortPath(int fd) {
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::array<char, 4096> path{};
+    const ssize_t n = ::readlink(link.c_str(), path.data(), path.size() - 1);
+    if (n <= 0)
+        return "descriptor " + std::to_string(fd);
+    return std::string(path.data(), static_cast<std::size_t>(n));
 }
 
 void BeforePortClose(int fd) {
@@ -345,6 +403,8 @@ int KeymoxdMain() {
             } else {
                 Init();
                 RunMessageLoop();
+                if (LineFailedEnd)
+                    exitCode = 1;
             }
         } catch (...) {
             ReportEscapedException();

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -41,10 +42,16 @@ public:
     // the record anew while keying runs.
     bool BeginKeying() override;
     void EndKeying() override;
-    void SetLevel(bool on) override;
+    // False for a call the port refuses, or a rig server's error; the
+    // reason is kept for KeyingFailed.
+    bool SetLevel(bool on) override;
+    // Reports the last refused call (ReportFailedLine): the process ends.
+    void KeyingFailed() override;
 
 private:
     TCWPTTData& data_;
+    std::mutex failureLock_;
+    std::string failure_;
     bool rig_ = false;
     bool v2_ = false;
 };
@@ -61,8 +68,25 @@ extern CWSendThreadSlot& CWSendThread2;
 
 // Switches a radio's line. A serial port is switched only while its
 // descriptor is one the broker holds: a number handed back (and maybe reused
-// for something else since) is never touched.
+// for something else since) is never touched. The form with `error` is false
+// when the port refused the call (error: the system's reason); a call not
+// made counts as done.
 void SwitchPortLine(TCWPTTData& data, bool on);
+bool SwitchPortLine(TCWPTTData& data, bool on, int& error);
+
+// A radio's line that the port refused to switch while keying (the keying
+// thread, "CW_ON", "CW_OFF"), Reason saying why: the first such failure is
+// written to the log (the last line it gets, naming the port and the
+// reason), and the process ends with exit code 1, switching every line off
+// on its way out. The keyboard program, which watches it, then ends the
+// transmission and starts a new Keymoxd. Nothing once the process is ending
+// anyway. (A line switched off on the way out of keying, which fails, is
+// switched off as far as it goes, and not reported.)
+void ReportFailedLine(const TCWPTTData& data, const std::string& Reason);
+
+// The device a serial descriptor opens ("/dev/ttyUSB0"); "descriptor N" when
+// that cannot be read.
+std::string SerialPortPath(int fd);
 
 // Before the serial descriptor fd, which the broker still holds, is let go:
 // every radio keyed through it is told to stop keying, has its line switched

@@ -76,6 +76,9 @@ void SetupComPort(const std::vector<std::string>& f) {
     std::lock_guard lock(data.Lock);
     ClearCWPTTData(data);
     data.PortHandle = fd;
+    // Read now, while the device is there: a failure names it.
+    if (fd >= 0)
+        data.PortName = SerialPortPath(fd);
     data.ControlPin = *pin;
     data.PortType = cwpttCOMPort;
     SwitchPortLine(data, false);
@@ -220,7 +223,9 @@ bool ExecuteCommand(TIPCCustomMox& Sender, const std::string& Line) {
         SetSpeed(RadioOf("2"), Line);
     } else if (Line == "CW_ON1" || Line == "CW_ON2" || Line == "CW_OFF1" || Line == "CW_OFF2") {
         const Radio radio = RadioOf(Line.ends_with('1') ? "1" : "2");
-        radio.Line.SetLevel(Line.starts_with("CW_ON"));
+        // Keying by hand: a port that refuses it ends Keymoxd as keying does.
+        if (!radio.Line.SetLevel(Line.starts_with("CW_ON")))
+            radio.Line.KeyingFailed();
     }
     return true; // anything else is ignored
 }

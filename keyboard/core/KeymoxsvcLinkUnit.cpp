@@ -242,6 +242,11 @@ std::string TKeymoxsvcLink::KeymoxsvcLastWords() const {
     return Line;
 }
 
+std::string TKeymoxsvcLink::KeymoxsvcEndReason() const {
+    std::string Said = KeymoxsvcLastWords();
+    return Said.starts_with(std::string(KeymoxsvcErrorCaption) + ": ") ? Said : std::string();
+}
+
 bool TKeymoxsvcLink::EndNotAnswering(std::uint32_t WaitMs) {
     if (!FProcess.valid() || FProcess.ended())
         return true;

@@ -103,6 +103,12 @@ public:
     // The last line the keying server wrote to its log (why it ended, as a
     // rule), cut to a length a message can show; empty when there is none.
     std::string KeymoxsvcLastWords() const;
+    // The caption under which Keymoxd writes its errors to its log.
+    static constexpr const char* KeymoxsvcErrorCaption = "Keymoxsvc error!";
+    // The last words when they are one of Keymoxd's errors (a keying port
+    // that failed says which and why, and that Keymoxd ends for it); empty
+    // otherwise: a notice written earlier in a run is no reason for an end.
+    std::string KeymoxsvcEndReason() const;
 
     // How long a keying server that was sent SIGKILL is waited for.
     static constexpr std::uint32_t EndWaitMs = 500;

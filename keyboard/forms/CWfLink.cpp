@@ -138,6 +138,10 @@ void TCWForm::RestartKeymoxsvc() {
     // A start that the runtime folder's lock refused, tried again: the end
     // was told then.
     const bool Again = !Link.KeymoxsvcFolderLocked().empty();
+    // Why it ended, when it said so (a keying port that failed), read before
+    // a new one starts its log afresh.
+    const std::string Reason = NotAnswering || Again ? std::string() : Link.KeymoxsvcEndReason();
+    const std::string ReasonSaid = Reason.empty() ? std::string() : "\nKeymoxd said: " + Reason;
     // Said once, in the box that tells of the end.
     const auto Unsent = [this] {
         return Tx().TakeUnsentAgain()
@@ -168,7 +172,7 @@ void TCWForm::RestartKeymoxsvc() {
     if (const std::string& Locked = Link.KeymoxsvcFolderLocked(); !Locked.empty()) {
         if (!Again)
             ShowKeymoxsvcMessage(Ended + Unsent() + " A new Keymoxd cannot be started yet. " +
-                                 Locked);
+                                 Locked + ReasonSaid);
         WaitForFreeFolder();
         return;
     }
@@ -182,7 +186,7 @@ void TCWForm::RestartKeymoxsvc() {
         SpeedEditChange();
     ShowKeymoxsvcMessage(
         (Again ? std::string("The runtime folder is free again.") : Ended + Unsent()) +
-        " A new Keymoxd has been started" + KeyingPortSaid());
+        " A new Keymoxd has been started" + KeyingPortSaid() + ReasonSaid);
 }
 
 void TCWForm::WaitForFreeFolder() {

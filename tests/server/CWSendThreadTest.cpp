@@ -234,6 +234,40 @@ TEST_F(Keying, AnExceptionEndsKeyingWithTheLineOff) {
     ExpectEndedCleanly();
 }
 
+// A port that refuses a switch (an adapter unplugged while keying) keys
+// nothing more: the thread asks the line off once more and ends by itself at
+// once, without the ready reply that would tell the keyboard program that
+// the text went out.
+TEST(KeyingOnAFailingLine, EndsAtTheFailedSwitchWithoutTheReadyReply) {
+    const struct {
+        const char* what;
+        int failFrom; // switches the port still takes
+        const char* course;
+        std::int64_t failedAt;
+    } cases[] = {
+        {"the first switch on", 0, "", kStart},
+        {"the second E's switch off", 3, "+60 -180 +60", kStart + 300 * kMs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Radio r;
+        r.line.failFrom = c.failFrom;
+        const auto thread = r.Start({"E", "E", "E", E});
+        thread->WaitFor();
+        EXPECT_FALSE(r.clock.ranAway);
+        EXPECT_TRUE(thread->FatalException().empty());
+        EXPECT_EQ(r.line.Waveform(kStart, r.line.endAt), c.course);
+        EXPECT_EQ(r.line.endAt, c.failedAt) << "keying waited after the failed switch";
+        // The failed switch, then one more call: the line asked off.
+        ASSERT_EQ(r.line.switches.size(), static_cast<std::size_t>(c.failFrom) + 2);
+        EXPECT_FALSE(r.line.switches.back().on);
+        EXPECT_EQ(r.keyboard->replies, 0);
+        EXPECT_EQ(r.line.failures, 1);
+        EXPECT_EQ(r.line.ends, 1);
+        EXPECT_EQ(r.slot.Get(), nullptr);
+    }
+}
+
 TEST_F(Keying, AFailedRigConnectionKeysNothing) {
     line.beginResult = false;
     const auto thread = Start({"T", E});

@@ -93,15 +93,22 @@ public:
         ++ends;
         endAt = clock_.NowNs();
     }
-    void SetLevel(bool on) override {
+    bool SetLevel(bool on) override {
+        bool took = true;
         {
             std::lock_guard lock(lock_);
             switches.push_back({clock_.NowNs(), on});
             if (on && throwOnOn)
                 throw std::runtime_error("the rig refused the port bit");
+            took = failFrom < 0 || static_cast<int>(switches.size()) <= failFrom;
         }
         if (onSwitch)
             onSwitch();
+        return took;
+    }
+    void KeyingFailed() override {
+        std::lock_guard lock(lock_);
+        ++failures;
     }
     bool IsOn() {
         std::lock_guard lock(lock_);
@@ -149,9 +156,12 @@ public:
     std::vector<Switch> switches;
     int begins = 0;
     int ends = 0;
+    int failures = 0;
     std::int64_t endAt = -1;
     bool beginResult = true;
     bool throwOnOn = false;
+    // The port refuses every switch after the first failFrom (-1: never).
+    int failFrom = -1;
     // Runs after each switch is recorded (a port that takes its time).
     std::function<void()> onSwitch;
 

@@ -16,7 +16,10 @@ namespace {
 class PortLine : public CWLine {
 public:
     explicit PortLine(TCWPTTData& data) : data_(data) {}
-    void SetLevel(bool on) override { SetPortLevel(data_, on); }
+    bool SetLevel(bool on) override {
+        SetPortLevel(data_, on);
+        return true;
+    }
 
 private:
     TCWPTTData& data_;

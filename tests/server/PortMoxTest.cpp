@@ -5,10 +5,13 @@
 #include "platform/MessageBox.h"
 #include "tests/support/TempFolder.h"
 
+#include <cerrno>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -355,4 +358,42 @@ TEST_F(PortMoxParallel, DriverFailuresReportAndCloseThePort) {
         LPTPinOn(data, 2, true);
     }
     EXPECT_TRUE(writes().empty());
+}
+
+// A line call the port refuses is told as such, with the system's reason: a
+// serial port that has gone (a hung-up terminal, as an unplugged adapter) and
+// a parallel port whose register does not keep the bit written. A record with
+// nothing to switch succeeds.
+TEST_F(PortMoxParallel, ALineCallThePortRefusesFailsWithItsReason) {
+    auto pty = std::make_unique<PseudoTerminal>();
+    TCWPTTData com;
+    com.NumberRadio = 1;
+    com.PortType = cwpttCOMPort;
+    com.ControlPin = RTS;
+    com.PortHandle = ::open(pty->slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GT(com.PortHandle, 2);
+    pty->hangUp();
+    int error = 0;
+    EXPECT_FALSE(SetPortLevel(com, true, error));
+    EXPECT_EQ(error, EIO);
+    com.ControlPin = None;
+    error = 0;
+    EXPECT_TRUE(SetPortLevel(com, true, error));
+    EXPECT_EQ(error, 0);
+    ClosePort(com);
+
+    TCWPTTData kept = lpt("LPT1", 2);
+    OpenPort(kept);
+    EXPECT_TRUE(SetPortLevel(kept, true, error));
+    EXPECT_TRUE(SetPortLevel(kept, false, error));
+    EXPECT_EQ(error, 0);
+
+    SetInpOutLibraryPath(INPOUT_DEAD);
+    TCWPTTData dead = lpt("LPT1", 2);
+    OpenPort(dead);
+    ASSERT_TRUE(shown.empty());
+    EXPECT_FALSE(SetPortLevel(dead, true, error));
+    EXPECT_EQ(error, EIO);
+    ClosePort(dead);
+    ClosePort(kept);
 }

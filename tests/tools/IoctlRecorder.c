@@ -137,6 +137,8 @@ static void flush_log(void) {
 }
 
 static int live;
+/* KEYMOX_IOCTL_HANGUP_FAILS: the EIO of a hung-up pseudo-terminal is passed on. */
+static int hangup_fails;
 
 /* Writes every recorded line at once (KEYMOX_IOCTL_LOG_LIVE): a thread that finds
  * another one flushing leaves its line to that one, which looks again afterwards.
@@ -226,7 +228,8 @@ int ioctl(int fd, unsigned long request, ...) {
     const int64_t ns = now_ns();
     int result = real_ioctl(fd, request, arg);
     dev_t rdev;
-    if (result != 0 && arg != NULL && (errno == ENOTTY || errno == EINVAL || errno == EIO) &&
+    if (result != 0 && arg != NULL &&
+        (errno == ENOTTY || errno == EINVAL || (errno == EIO && !hangup_fails)) &&
         is_pseudo_terminal(fd, &rdev)) {
         const int saved_errno = errno;
         result = emulate(rdev, request, (int*)arg);
@@ -253,6 +256,8 @@ static void forget_parent_lines(void) {
 __attribute__((constructor)) static void recorder_start(void) {
     if (real_ioctl == NULL)
         real_ioctl = (ioctl_fn)dlsym(RTLD_NEXT, "ioctl");
+    const char* hangup_flag = getenv("KEYMOX_IOCTL_HANGUP_FAILS");
+    hangup_fails = hangup_flag != NULL && hangup_flag[0] == '1';
     const char* path = getenv("KEYMOX_IOCTL_LOG");
     if (path == NULL || path[0] == '\0' || strlen(path) >= sizeof log_path)
         return;

@@ -9,6 +9,9 @@
  * On a pseudo-terminal, which has no modem lines, the four calls succeed on lines
  * kept by the recorder per terminal device; a terminal first met has RTS and DTR on,
  * as a real serial port has after open. On other descriptors the real call runs.
+ * With KEYMOX_IOCTL_HANGUP_FAILS=1 a pseudo-terminal that has been hung up (its
+ * master closed) refuses the calls with EIO, as a serial port that has gone (a USB
+ * adapter unplugged) does; a refused call is not recorded.
  *
  * Log: each successful call becomes one line, in call order,
  *     <CLOCK_MONOTONIC ns> <pid> <fd> <request> <bits>
