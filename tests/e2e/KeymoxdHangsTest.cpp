@@ -380,3 +380,36 @@ TEST_P(KeymoxdHangsClosing, KeymoxEndsInTimeAndLeavesNothingRunning) {
 
 INSTANTIATE_TEST_SUITE_P(CloseBoxAndSigterm, KeymoxdHangsClosing, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Sigterm" : "CloseBox"; });
+
+// Keymoxd killed; its replacement takes the port, switches its line off and
+// stops right after that; "CQ[RX]" waits in the send window and TX is clicked
+// at once. Keymox finds it hanging within its bound of its last answer, ends
+// it, switches the CW line off itself, then PTT, and a third Keymoxd takes the
+// port.
+TEST_F(KeymoxdHangs, TxToAReplacementStoppedAfterItsFirstLineCallDropsPttInTime) {
+    ASSERT_NO_FATAL_FAILURE(StartIdle());
+    const pid_t first = Server(1);
+    window.ClickSendWindow(desk);
+    desk.Type("CQ[RX]");
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    const pid_t second = WaitForHolder(2);
+    ASSERT_NE(second, 0) << "no new Keymoxd took the port";
+    ASSERT_TRUE(testsupport::StopWholly(second));
+    const std::int64_t stoppedAt = Now();
+    window.Click(desk, KeymoxWindow::Button::TX);
+
+    const std::optional<TEnding> ending = CwOffThenPtt(stoppedAt);
+    ASSERT_TRUE(ending);
+    const std::vector<LineSwitch> ptt = LevelChanges(Ptt());
+    ASSERT_EQ(ptt.size(), 2u);
+    const double upMs = Ms(ptt.back().ns - ptt.front().ns);
+    EXPECT_LT(upMs, kHungPttUpMs) << "PTT stayed up past the bound";
+    EXPECT_TRUE(Ended(second, static_cast<int>(kSlackMs))) << "the stopped Keymoxd lives on";
+    EXPECT_TRUE(CwBy(second).size() <= 1u) << "the stopped Keymoxd keyed";
+    ASSERT_NE(WaitForHolder(3), 0) << "no third Keymoxd took the port";
+    const double endMs = EndKeymox();
+    ExpectLinesOffInOrder(second);
+    std::printf("TX to a replacement stopped after its first line call: PTT up %.0f ms, the CW "
+                "line off by Keymox %.0f ms before PTT; closing took %.0f ms\n",
+                upMs, Ms(ending->pttOff - ending->cwOff), endMs);
+}
