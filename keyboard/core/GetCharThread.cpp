@@ -97,8 +97,13 @@ void TGetCharThread::StopKeying() {
         // or from the start of the wait the stop cut short. A keying server
         // that hangs while it holds either cannot stretch the stop, and PTT
         // waits for nothing longer.
-        const std::uint64_t Deadline =
-            (SilentSince != 0 ? SilentSince : platform::TickCount()) + StopConfirmMs;
+        std::uint64_t From = SilentSince != 0 ? SilentSince : platform::TickCount();
+        // A server found stopped while it holds a chunk stopped answering at
+        // its last sign of progress, where the keying watch counts from too.
+        if (const std::optional<std::uint64_t> Since = Progress.SilentSince();
+            Since && Link.KeymoxsvcActivity() == platform::ProcessActivity::Stopped)
+            From = std::min(From, *Since);
+        const std::uint64_t Deadline = From + StopConfirmMs;
         // Tune's carrier off first; the stop's confirmation covers it.
         const bool CarrierOff =
             Kind != TSendKind::Carrier ||

@@ -630,3 +630,26 @@ TEST_F(TxFixture, EveryWaitOnAServerThatHangsAtTheStartFallsWithinOneBound) {
     }
     link.ConfirmsStop = true;
 }
+
+// A server that stops while it keys, and Esc a second later: the stop waits
+// only for what is left of the bound from the server's last sign of
+// progress, where the keying watch counts from, not for a bound of its own.
+TEST_F(TxFixture, EscAfterTheServerStoppedWhileKeyingWaitsOnlyForTheRestOfTheBound) {
+    SetText(u"CQ CQ CQ"_s);
+    tx.SetTxOn(true);
+    ASSERT_TRUE(Key({}, 2));
+    const std::uint64_t stoppedAt = platform::TickCount();
+    link.Activity = platform::ProcessActivity::Stopped;
+    link.ConfirmsStop = false;
+    MessageSleep(1000);
+    tx.SetTxOn(false);
+    const std::uint64_t took = platform::TickCount() - stoppedAt;
+    std::printf("TX off %llu ms after the server stopped\n", static_cast<unsigned long long>(took));
+    EXPECT_FALSE(port.On());
+    EXPECT_LT(took, TGetCharThread::StopConfirmMs + 500) << "the stop waited a bound of its own";
+    const std::vector<Command> all = link.Events();
+    EXPECT_NE(std::find(all.begin(), all.end(), Command{LineOffHere, true}), all.end());
+    link.Activity = platform::ProcessActivity::Running;
+    link.ConfirmsStop = true;
+    tx.TakeUnsentAgain();
+}
