@@ -16,14 +16,21 @@
 
 #include "tests/e2e/DeskArtifact.h"
 
+#include "Utils/CWBuffer.h"
+#include "Utils/InterProcessCommunicationUnit.h"
 #include "harness/TestSupport.h"
+#include "platform/NamedMutex.h"
 #include "tests/e2e/HangingKeymoxd.h"
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <latch>
 #include <map>
+#include <semaphore>
 #include <string>
+#include <thread>
 
 using namespace e2e;
 
@@ -411,5 +418,48 @@ TEST_F(KeymoxdHangs, TxToAReplacementStoppedAfterItsFirstLineCallDropsPttInTime)
     ExpectLinesOffInOrder(second);
     std::printf("TX to a replacement stopped after its first line call: PTT up %.0f ms, the CW "
                 "line off by Keymox %.0f ms before PTT; closing took %.0f ms\n",
+                upMs, Ms(ending->pttOff - ending->cwOff), endMs);
+}
+
+// Keymoxd stopped idle while it holds the character buffer (the test holds
+// the buffer's mutex in its place); TX, then Esc 1.3 s into the
+// transmission's first clear of the buffer. The Esc cuts that wait short and
+// the stop waits only for the rest of the one bound from the clear's start:
+// Keymox ends Keymoxd and switches the CW line off itself, then PTT, and a
+// new Keymoxd takes the port.
+TEST_F(KeymoxdHangs, EscDuringTheFirstClearOfAHungKeymoxdEndsWithinTheBound) {
+    ASSERT_NO_FATAL_FAILURE(StartIdle());
+    const pid_t first = Server(1);
+    window.ClickSendWindow(desk);
+    desk.Type("CQ[RX]");
+    const std::string id =
+        ChannelIDFromPath((std::filesystem::canonical(run->copy.Folder()) / "Keymoxd").string());
+    std::latch held(1);
+    std::binary_semaphore release(0);
+    std::jthread holder([&] {
+        platform::NamedMutex mutex(CWBuffer::mutexName(id));
+        const platform::NamedMutexLock lock(mutex, platform::INFINITE);
+        held.count_down();
+        release.acquire();
+    });
+    held.wait();
+    ASSERT_TRUE(testsupport::StopWholly(first));
+    window.Click(desk, KeymoxWindow::Button::TX);
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return PttOns() == 1; })) << "PTT did not rise";
+    const std::int64_t pttOn = LevelChanges(Ptt()).front().ns;
+    SleepUntil(pttOn + std::int64_t{kTxDelayMs + 1300} * 1'000'000);
+    desk.Chord({XK_Escape});
+
+    const std::optional<TEnding> ending = CwOffThenPtt(pttOn);
+    release.release();
+    ASSERT_TRUE(ending);
+    const double upMs = Ms(ending->pttOff - pttOn);
+    EXPECT_LT(upMs, kHungPttUpMs) << "the stop waited a bound of its own";
+    EXPECT_TRUE(Ended(first, static_cast<int>(kSlackMs))) << "the stopped Keymoxd lives on";
+    ASSERT_NE(WaitForHolder(2), 0) << "no new Keymoxd took the port";
+    const double endMs = EndKeymox();
+    ExpectLinesOffInOrder(first);
+    std::printf("Esc 1.3 s into the first clear of a hung Keymoxd: PTT up %.0f ms, the CW line "
+                "off by Keymox %.0f ms before PTT; closing took %.0f ms\n",
                 upMs, Ms(ending->pttOff - ending->cwOff), endMs);
 }
