@@ -653,3 +653,25 @@ TEST_F(TxFixture, EscAfterTheServerStoppedWhileKeyingWaitsOnlyForTheRestOfTheBou
     link.ConfirmsStop = true;
     tx.TakeUnsentAgain();
 }
+
+// A server that hangs holding the buffer once its keying has started, before
+// anything was written (the window still empty): the looks at the buffer
+// are waits on it too, and TX ends within the bound from the first look it
+// did not answer, the CW line off here, then PTT; it does not stay on with
+// nothing ever keyed.
+TEST_F(TxFixture, AServerThatHoldsTheBufferBeforeTheFirstLetterEndsTheTransmissionInTheBound) {
+    link.ConfirmsStop = false;
+    tx.SetTxOn(true);
+    ASSERT_TRUE(WaitForCondition(10000, [&] { return KeyingStarted(); }));
+    std::unique_ptr<BufferHolder> held = std::make_unique<BufferHolder>(id);
+    const std::uint64_t heldAt = platform::TickCount();
+    const bool ended = WaitForCondition(5000, [&] { return !tx.TxOn() && !tx.GetCharThread(); });
+    const std::uint64_t took = platform::TickCount() - heldAt;
+    held.reset();
+    ASSERT_TRUE(ended) << "TX stayed on for a server that hangs";
+    EXPECT_LT(took, TGetCharThread::StopConfirmMs + 500);
+    EXPECT_FALSE(port.On());
+    const std::vector<Command> all = link.Events();
+    EXPECT_NE(std::find(all.begin(), all.end(), Command{LineOffHere, true}), all.end());
+    link.ConfirmsStop = true;
+}
