@@ -36,6 +36,31 @@ using namespace e2e;
 
 namespace {
 
+// Holds the character buffer's mutex of the Keymoxd of `run` from a thread of
+// its own until dropped, as a Keymoxd stopped in the middle of an access does.
+class HeldBuffer {
+public:
+    explicit HeldBuffer(const KeymoxRun& run)
+        : thread_(
+              [this, id = ChannelIDFromPath(
+                         (std::filesystem::canonical(run.copy.Folder()) / "Keymoxd").string())] {
+                  platform::NamedMutex mutex(CWBuffer::mutexName(id));
+                  const platform::NamedMutexLock lock(mutex, platform::INFINITE);
+                  held_.count_down();
+                  release_.acquire();
+              }) {
+        held_.wait();
+    }
+    ~HeldBuffer() { release_.release(); }
+    HeldBuffer(const HeldBuffer&) = delete;
+    HeldBuffer& operator=(const HeldBuffer&) = delete;
+
+private:
+    std::latch held_{1};
+    std::binary_semaphore release_{0};
+    std::jthread thread_;
+};
+
 // The window comes within about 2 s when the first Keymoxd hangs at start.
 constexpr double kWindowMs = 2000;
 
@@ -432,17 +457,7 @@ TEST_F(KeymoxdHangs, EscDuringTheFirstClearOfAHungKeymoxdEndsWithinTheBound) {
     const pid_t first = Server(1);
     window.ClickSendWindow(desk);
     desk.Type("CQ[RX]");
-    const std::string id =
-        ChannelIDFromPath((std::filesystem::canonical(run->copy.Folder()) / "Keymoxd").string());
-    std::latch held(1);
-    std::binary_semaphore release(0);
-    std::jthread holder([&] {
-        platform::NamedMutex mutex(CWBuffer::mutexName(id));
-        const platform::NamedMutexLock lock(mutex, platform::INFINITE);
-        held.count_down();
-        release.acquire();
-    });
-    held.wait();
+    std::optional<HeldBuffer> held(std::in_place, *run);
     ASSERT_TRUE(testsupport::StopWholly(first));
     window.Click(desk, KeymoxWindow::Button::TX);
     ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return PttOns() == 1; })) << "PTT did not rise";
@@ -451,7 +466,7 @@ TEST_F(KeymoxdHangs, EscDuringTheFirstClearOfAHungKeymoxdEndsWithinTheBound) {
     desk.Chord({XK_Escape});
 
     const std::optional<TEnding> ending = CwOffThenPtt(pttOn);
-    release.release();
+    held.reset();
     ASSERT_TRUE(ending);
     const double upMs = Ms(ending->pttOff - pttOn);
     EXPECT_LT(upMs, kHungPttUpMs) << "the stop waited a bound of its own";
@@ -462,4 +477,36 @@ TEST_F(KeymoxdHangs, EscDuringTheFirstClearOfAHungKeymoxdEndsWithinTheBound) {
     std::printf("Esc 1.3 s into the first clear of a hung Keymoxd: PTT up %.0f ms, the CW line "
                 "off by Keymox %.0f ms before PTT; closing took %.0f ms\n",
                 upMs, Ms(ending->pttOff - ending->cwOff), endMs);
+}
+
+// TX with nothing typed yet: Keymoxd starts keying and looks at the buffer
+// every millisecond; it stops while it holds the buffer (the test holds it in
+// its place). Keymox's looks at the buffer go unanswered, and once the bound
+// has passed it ends that Keymoxd, switches the CW line off itself, then PTT;
+// PTT does not stay up with nothing ever keyed.
+TEST_F(KeymoxdHangs, AKeymoxdStoppedHoldingTheBufferBeforeTheFirstLetterDropsPttInTime) {
+    ASSERT_NO_FATAL_FAILURE(StartIdle());
+    const pid_t first = Server(1);
+    window.ClickSendWindow(desk);
+    window.Click(desk, KeymoxWindow::Button::TX);
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return PttOns() == 1; })) << "PTT did not rise";
+    const std::int64_t pttOn = LevelChanges(Ptt()).front().ns;
+    // The TX delay, then Keymoxd keying, idle.
+    SleepUntil(pttOn + std::int64_t{kTxDelayMs + 300} * 1'000'000);
+    std::optional<HeldBuffer> held(std::in_place, *run);
+    ASSERT_TRUE(testsupport::StopWholly(first));
+    const std::int64_t stoppedAt = Now();
+
+    const std::optional<TEnding> ending = CwOffThenPtt(stoppedAt);
+    held.reset();
+    ASSERT_TRUE(ending);
+    const double offMs = Ms(ending->pttOff - stoppedAt);
+    EXPECT_LT(offMs, kHangMs + kRxDelayMs + 1000) << "PTT stayed up past the bound";
+    EXPECT_TRUE(Ended(first, static_cast<int>(kSlackMs))) << "the stopped Keymoxd lives on";
+    ASSERT_NE(WaitForHolder(2), 0) << "no new Keymoxd took the port";
+    const double endMs = EndKeymox();
+    ExpectLinesOffInOrder(first);
+    std::printf("Keymoxd stopped holding the buffer before the first letter: PTT off %.0f ms "
+                "after the stop, the CW line off by Keymox %.0f ms before; closing took %.0f ms\n",
+                offMs, Ms(ending->pttOff - ending->cwOff), endMs);
 }
