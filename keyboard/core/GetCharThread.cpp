@@ -92,10 +92,18 @@ void TGetCharThread::StopKeying() {
     Stopped = true;
     bool Confirmed = false;
     if (!Hung) {
-        // Every wait of the stop, on the channel as on the buffer, within one
-        // bound from its start: a keying server that hangs while it holds
-        // either cannot stretch the stop, and PTT waits for nothing longer.
-        const std::uint64_t Deadline = platform::TickCount() + StopConfirmMs;
+        // Every wait of the stop, on the channel as on the buffer, within the
+        // one bound of a server that does not answer: from the stop's start,
+        // or from the start of the wait the stop cut short. A keying server
+        // that hangs while it holds either cannot stretch the stop, and PTT
+        // waits for nothing longer.
+        std::uint64_t From = SilentSince != 0 ? SilentSince : platform::TickCount();
+        // A server found stopped while it holds a chunk stopped answering at
+        // its last sign of progress, where the keying watch counts from too.
+        if (const std::optional<std::uint64_t> Since = Progress.SilentSince();
+            Since && Link.KeymoxsvcActivity() == platform::ProcessActivity::Stopped)
+            From = std::min(From, *Since);
+        const std::uint64_t Deadline = From + StopConfirmMs;
         // Tune's carrier off first; the stop's confirmation covers it.
         const bool CarrierOff =
             Kind != TSendKind::Carrier ||
@@ -159,8 +167,35 @@ bool TGetCharThread::WaitStopConfirmed(std::uint64_t Deadline) {
     return false;
 }
 
+std::uint32_t TGetCharThread::WaitLeft() {
+    const std::uint64_t Now = platform::TickCount();
+    if (SilentSince == 0)
+        SilentSince = Now;
+    return MsLeft(SilentSince + StopConfirmMs);
+}
+
+bool TGetCharThread::SilentTooLong() {
+    Hung = Hung || (SilentSince != 0 && platform::TickCount() >= SilentSince + StopConfirmMs);
+    return Hung;
+}
+
+template <class Access> bool TGetCharThread::Ask(Access Try) {
+    for (;;) {
+        if (Try(std::min(LookWaitMs, WaitLeft()))) {
+            Answered();
+            return true;
+        }
+        if (Terminated() || SilentTooLong() || KeymoxsvcHangs())
+            return false;
+        PreciseSleep(1);
+    }
+}
+
 std::optional<std::string> TGetCharThread::LookAtBuffer() {
-    std::optional<std::string> Held = Link.KeymoxsvcReadFromMapFile(LookWaitMs);
+    std::optional<std::string> Held =
+        Link.KeymoxsvcReadFromMapFile(std::min(LookWaitMs, WaitLeft()));
+    if (Held)
+        Answered();
     if (Held == std::optional<std::string>(CWBuffer::ReadyReply))
         Progress.Confirmed();
     else if (Held && Held->empty())
@@ -180,11 +215,9 @@ void TGetCharThread::SendLoop() {
         return;
     }
     // A reply left over from an earlier transmission would end this one at
-    // once. A server that keeps the buffer to itself this long hangs.
-    if (!Link.ClearTXBuffer(TKeyingProgress::HangMs)) {
-        Hung = !Terminated();
+    // once. A server that keeps the buffer to itself past the bound hangs.
+    if (!Ask([this](std::uint32_t Ms) { return Link.ClearTXBuffer(Ms); }))
         return;
-    }
     std::string start;
     Synchronize([&] {
         start = StartCommand();
@@ -192,13 +225,19 @@ void TGetCharThread::SendLoop() {
         FetchTo = CWForm.TxPosition();
         SentFrom(*Window);
     });
-    Link.SendCommandToKeymoxsvc(start);
+    // Within the same bound: a server that keeps the channel to itself
+    // cannot add the write's own wait to it.
+    if (!Ask([&](std::uint32_t Ms) { return Link.SendCommandToKeymoxsvc(start, Ms); }))
+        return;
     CharsToSend.clear();
     IsNextCharLeading = true;
 
     while (!Terminated()) {
-        // A read that was skipped tells nothing: the server may still hold a chunk.
+        // A read that was skipped tells nothing: the server may still hold a
+        // chunk, or hang holding the buffer.
         const std::optional<std::string> held = LookAtBuffer();
+        if (!held && SilentTooLong())
+            return;
         if (held && held->empty()) {
             std::string chunk;
             // A pause before the fetch sends nothing more than the end mark.
@@ -228,9 +267,10 @@ void TGetCharThread::SendLoop() {
     }
 
     while (!Terminated() && !Hung) {
-        if (LookAtBuffer() == std::optional<std::string>(CWBuffer::ReadyReply))
+        const std::optional<std::string> held = LookAtBuffer();
+        if (held == std::optional<std::string>(CWBuffer::ReadyReply))
             break;
-        if (KeymoxsvcHangs())
+        if ((!held && SilentTooLong()) || KeymoxsvcHangs())
             return;
         PreciseSleep(1);
     }
@@ -245,11 +285,8 @@ void TGetCharThread::HoldCarrier() {
 }
 
 bool TGetCharThread::WriteChunk(const std::string& Chunk) {
-    while (!Link.KeymoxsvcWriteToMapFile(Chunk, LookWaitMs)) {
-        if (Terminated() || KeymoxsvcHangs())
-            return false;
-        PreciseSleep(1);
-    }
+    if (!Ask([&](std::uint32_t Ms) { return Link.KeymoxsvcWriteToMapFile(Chunk, Ms); }))
+        return false;
     Progress.Written(Window, FetchFrom, FetchTo, Chunk.size(), platform::TickCount(), Timing);
     return true;
 }

@@ -102,6 +102,21 @@ private:
     bool WaitStopConfirmed(std::uint64_t Deadline);
     // Milliseconds from now to Deadline, 0 once it has passed.
     static std::uint32_t MsLeft(std::uint64_t Deadline);
+
+    // Every wait on the keying server from TX on counts against one bound,
+    // StopConfirmMs from the moment it stopped answering: the start of the
+    // first wait it has not answered since. Waiting starts that moment when
+    // none is running, and gives the milliseconds left of its bound;
+    // Answered ends it.
+    std::uint32_t WaitLeft();
+    void Answered() { SilentSince = 0; }
+    // Runs Try (an access to the server that waits at most the milliseconds
+    // it is given) in short slices until it succeeds, the server's bound has
+    // passed (Hung is then set) or the thread is terminated: a stop cuts the
+    // wait short, and the stop's own waits go on within the same bound.
+    template <class Access> bool Ask(Access Try);
+    // Nothing went into the buffer or the channel within the bound: the server hangs.
+    bool SilentTooLong();
     // Writes a chunk into the buffer, again and again while the access is
     // skipped, and notes it; false when the thread was terminated first or
     // the server hangs.
@@ -122,6 +137,8 @@ private:
     bool Stopped = false;
     // The keying server hangs: it is not asked to stop.
     bool Hung = false;
+    // The start of the wait the server has not answered yet (tick count); 0: none.
+    std::uint64_t SilentSince = 0;
     int SetSpeed = 0;
     // A window the text came from in this transmission: where the last
     // fetch left its sent mark, and the commands taken out of its text.

@@ -72,6 +72,12 @@ public:
     // element), at most every LookMs.
     bool Hangs(std::uint64_t Now, const TActivity& Activity);
 
+    // Since when the server has held something without a sign of progress
+    // (tick count); nothing while it holds nothing.
+    std::optional<std::uint64_t> SilentSince() const {
+        return FWritten || FTaken ? std::optional<std::uint64_t>(FLastSign) : std::nullopt;
+    }
+
     // Where a window's text stops being keyed whole: every position of it
     // before From is.
     struct TNotWhole {

@@ -41,6 +41,11 @@ inline constexpr int kRxDelayMs = 100;
 // build may add to it.
 inline constexpr double kHangMs = 1500;
 inline constexpr double kSlackMs = 3000;
+// How long PTT may stay up for a Keymoxd that hangs as a transmission starts:
+// the TX delay, Keymox's one bound for every wait on Keymoxd, the RX delay,
+// and at most a second that a machine with every core busy adds. A second
+// bound after the first (3.3 s) does not pass.
+inline constexpr double kHungPttUpMs = kTxDelayMs + kHangMs + kRxDelayMs + 1000;
 // Keymox ends within 2 s of the close box or SIGTERM, whatever Keymoxd does.
 inline constexpr double kEndMs = 2000;
 // The window answers a ping within 0.5 s at rest, whatever Keymox waits for.

@@ -132,6 +132,7 @@ protected:
                 << round << ": PTT went off without Keymox switching the CW line off first";
             EXPECT_LT(Ms(offs.front() - on), kTxDelayMs + kHangMs + kSlackMs)
                 << round << ": the hung Keymoxd was found late";
+            EXPECT_LT(Ms(off - on), kHungPttUpMs) << round << ": PTT stayed up past the bound";
         }
     }
 

@@ -16,18 +16,50 @@
 
 #include "tests/e2e/DeskArtifact.h"
 
+#include "Utils/CWBuffer.h"
+#include "Utils/InterProcessCommunicationUnit.h"
 #include "harness/TestSupport.h"
+#include "platform/NamedMutex.h"
 #include "tests/e2e/HangingKeymoxd.h"
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <latch>
 #include <map>
+#include <semaphore>
 #include <string>
+#include <thread>
 
 using namespace e2e;
 
 namespace {
+
+// Holds the character buffer's mutex of the Keymoxd of `run` from a thread of
+// its own until dropped, as a Keymoxd stopped in the middle of an access does.
+class HeldBuffer {
+public:
+    explicit HeldBuffer(const KeymoxRun& run)
+        : thread_(
+              [this, id = ChannelIDFromPath(
+                         (std::filesystem::canonical(run.copy.Folder()) / "Keymoxd").string())] {
+                  platform::NamedMutex mutex(CWBuffer::mutexName(id));
+                  const platform::NamedMutexLock lock(mutex, platform::INFINITE);
+                  held_.count_down();
+                  release_.acquire();
+              }) {
+        held_.wait();
+    }
+    ~HeldBuffer() { release_.release(); }
+    HeldBuffer(const HeldBuffer&) = delete;
+    HeldBuffer& operator=(const HeldBuffer&) = delete;
+
+private:
+    std::latch held_{1};
+    std::binary_semaphore release_{0};
+    std::jthread thread_;
+};
 
 // The window comes within about 2 s when the first Keymoxd hangs at start.
 constexpr double kWindowMs = 2000;
@@ -382,3 +414,101 @@ TEST_P(KeymoxdHangsClosing, KeymoxEndsInTimeAndLeavesNothingRunning) {
 
 INSTANTIATE_TEST_SUITE_P(CloseBoxAndSigterm, KeymoxdHangsClosing, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Sigterm" : "CloseBox"; });
+
+// Keymoxd killed; its replacement takes the port, switches its line off and
+// stops right after that; "CQ[RX]" waits in the send window and TX is clicked
+// at once. Keymox finds it hanging within its bound of its last answer, ends
+// it, switches the CW line off itself, then PTT, and a third Keymoxd takes the
+// port.
+TEST_F(KeymoxdHangs, TxToAReplacementStoppedAfterItsFirstLineCallDropsPttInTime) {
+    ASSERT_NO_FATAL_FAILURE(StartIdle());
+    const pid_t first = Server(1);
+    window.ClickSendWindow(desk);
+    desk.Type("CQ[RX]");
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    const pid_t second = WaitForHolder(2);
+    ASSERT_NE(second, 0) << "no new Keymoxd took the port";
+    ASSERT_TRUE(testsupport::StopWholly(second));
+    const std::int64_t stoppedAt = Now();
+    window.Click(desk, KeymoxWindow::Button::TX);
+
+    const std::optional<TEnding> ending = CwOffThenPtt(stoppedAt);
+    ASSERT_TRUE(ending);
+    const std::vector<LineSwitch> ptt = LevelChanges(Ptt());
+    ASSERT_EQ(ptt.size(), 2u);
+    const double upMs = Ms(ptt.back().ns - ptt.front().ns);
+    EXPECT_LT(upMs, kHungPttUpMs) << "PTT stayed up past the bound";
+    EXPECT_TRUE(Ended(second, static_cast<int>(kSlackMs))) << "the stopped Keymoxd lives on";
+    EXPECT_TRUE(CwBy(second).size() <= 1u) << "the stopped Keymoxd keyed";
+    ASSERT_NE(WaitForHolder(3), 0) << "no third Keymoxd took the port";
+    const double endMs = EndKeymox();
+    ExpectLinesOffInOrder(second);
+    std::printf("TX to a replacement stopped after its first line call: PTT up %.0f ms, the CW "
+                "line off by Keymox %.0f ms before PTT; closing took %.0f ms\n",
+                upMs, Ms(ending->pttOff - ending->cwOff), endMs);
+}
+
+// Keymoxd stopped idle while it holds the character buffer (the test holds
+// the buffer's mutex in its place); TX, then Esc 1.3 s into the
+// transmission's first clear of the buffer. The Esc cuts that wait short and
+// the stop waits only for the rest of the one bound from the clear's start:
+// Keymox ends Keymoxd and switches the CW line off itself, then PTT, and a
+// new Keymoxd takes the port.
+TEST_F(KeymoxdHangs, EscDuringTheFirstClearOfAHungKeymoxdEndsWithinTheBound) {
+    ASSERT_NO_FATAL_FAILURE(StartIdle());
+    const pid_t first = Server(1);
+    window.ClickSendWindow(desk);
+    desk.Type("CQ[RX]");
+    std::optional<HeldBuffer> held(std::in_place, *run);
+    ASSERT_TRUE(testsupport::StopWholly(first));
+    window.Click(desk, KeymoxWindow::Button::TX);
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return PttOns() == 1; })) << "PTT did not rise";
+    const std::int64_t pttOn = LevelChanges(Ptt()).front().ns;
+    SleepUntil(pttOn + std::int64_t{kTxDelayMs + 1300} * 1'000'000);
+    desk.Chord({XK_Escape});
+
+    const std::optional<TEnding> ending = CwOffThenPtt(pttOn);
+    held.reset();
+    ASSERT_TRUE(ending);
+    const double upMs = Ms(ending->pttOff - pttOn);
+    EXPECT_LT(upMs, kHungPttUpMs) << "the stop waited a bound of its own";
+    EXPECT_TRUE(Ended(first, static_cast<int>(kSlackMs))) << "the stopped Keymoxd lives on";
+    ASSERT_NE(WaitForHolder(2), 0) << "no new Keymoxd took the port";
+    const double endMs = EndKeymox();
+    ExpectLinesOffInOrder(first);
+    std::printf("Esc 1.3 s into the first clear of a hung Keymoxd: PTT up %.0f ms, the CW line "
+                "off by Keymox %.0f ms before PTT; closing took %.0f ms\n",
+                upMs, Ms(ending->pttOff - ending->cwOff), endMs);
+}
+
+// TX with nothing typed yet: Keymoxd starts keying and looks at the buffer
+// every millisecond; it stops while it holds the buffer (the test holds it in
+// its place). Keymox's looks at the buffer go unanswered, and once the bound
+// has passed it ends that Keymoxd, switches the CW line off itself, then PTT;
+// PTT does not stay up with nothing ever keyed.
+TEST_F(KeymoxdHangs, AKeymoxdStoppedHoldingTheBufferBeforeTheFirstLetterDropsPttInTime) {
+    ASSERT_NO_FATAL_FAILURE(StartIdle());
+    const pid_t first = Server(1);
+    window.ClickSendWindow(desk);
+    window.Click(desk, KeymoxWindow::Button::TX);
+    ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return PttOns() == 1; })) << "PTT did not rise";
+    const std::int64_t pttOn = LevelChanges(Ptt()).front().ns;
+    // The TX delay, then Keymoxd keying, idle.
+    SleepUntil(pttOn + std::int64_t{kTxDelayMs + 300} * 1'000'000);
+    std::optional<HeldBuffer> held(std::in_place, *run);
+    ASSERT_TRUE(testsupport::StopWholly(first));
+    const std::int64_t stoppedAt = Now();
+
+    const std::optional<TEnding> ending = CwOffThenPtt(stoppedAt);
+    held.reset();
+    ASSERT_TRUE(ending);
+    const double offMs = Ms(ending->pttOff - stoppedAt);
+    EXPECT_LT(offMs, kHangMs + kRxDelayMs + 1000) << "PTT stayed up past the bound";
+    EXPECT_TRUE(Ended(first, static_cast<int>(kSlackMs))) << "the stopped Keymoxd lives on";
+    ASSERT_NE(WaitForHolder(2), 0) << "no new Keymoxd took the port";
+    const double endMs = EndKeymox();
+    ExpectLinesOffInOrder(first);
+    std::printf("Keymoxd stopped holding the buffer before the first letter: PTT off %.0f ms "
+                "after the stop, the CW line off by Keymox %.0f ms before; closing took %.0f ms\n",
+                offMs, Ms(ending->pttOff - ending->cwOff), endMs);
+}

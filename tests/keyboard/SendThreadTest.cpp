@@ -576,3 +576,102 @@ TEST_F(TxFixture, AServerThatHangsWhileKeyingEndsTheTransmissionWithinTheBound) 
     }
     view.Speed = 100;
 }
+
+// A server that hangs before the transmission starts, holding the buffer (the
+// first clear waits on it) or the channel (the start command waits): every
+// wait on it, the stop's included, falls within one bound from the moment it
+// stopped answering. Esc during the wait cuts it short, and the stop waits
+// only for what is left of that bound; left alone, the transmission ends by
+// itself when the bound has passed. Either way the CW line goes off here,
+// then PTT.
+TEST_F(TxFixture, EveryWaitOnAServerThatHangsAtTheStartFallsWithinOneBound) {
+    struct Case {
+        const char* name;
+        bool channel;
+        bool esc;
+    };
+    for (const Case& c :
+         {Case{"the buffer held, then Esc", false, true}, Case{"the buffer held", false, false},
+          Case{"the channel held, then Esc", true, true}, Case{"the channel held", true, false}}) {
+        SCOPED_TRACE(c.name);
+        // It confirms nothing, being stopped.
+        link.ConfirmsStop = false;
+        SetText(u"CQ"_s);
+        const std::size_t before = link.Events().size();
+        std::unique_ptr<MutexHolder> held = c.channel
+                                                ? std::make_unique<MutexHolder>(link.ChannelMutex())
+                                                : std::make_unique<BufferHolder>(id);
+        const std::uint64_t start = platform::TickCount();
+        tx.SetTxOn(true);
+        if (c.esc) {
+            // Serving the thread's calls meanwhile, as the window does.
+            MessageSleep(1000);
+            tx.SetTxOn(false);
+        } else {
+            ASSERT_TRUE(WaitForCondition(20000, [&] { return !tx.TxOn() && !tx.GetCharThread(); }));
+        }
+        const std::uint64_t took = platform::TickCount() - start;
+        held.reset();
+        std::printf("%s: TX off %llu ms after TX on\n", c.name,
+                    static_cast<unsigned long long>(took));
+        EXPECT_FALSE(port.On());
+        EXPECT_EQ(tx.GetCharThread(), nullptr);
+        EXPECT_GE(took + 50, TGetCharThread::StopConfirmMs) << "not before its bound";
+        // Two bounds in a row would take 3 s; a transmission that waited for
+        // a letter of the channel's server, 4.7 s.
+        EXPECT_LT(took, TGetCharThread::StopConfirmMs + 500);
+        const std::vector<Command> all = link.Events();
+        EXPECT_NE(std::find(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(),
+                            Command{LineOffHere, true}),
+                  all.end())
+            << "the CW line was not switched off here before PTT";
+        tx.TakeUnsentAgain();
+        view.Window.ClearAll();
+    }
+    link.ConfirmsStop = true;
+}
+
+// A server that stops while it keys, and Esc a second later: the stop waits
+// only for what is left of the bound from the server's last sign of
+// progress, where the keying watch counts from, not for a bound of its own.
+TEST_F(TxFixture, EscAfterTheServerStoppedWhileKeyingWaitsOnlyForTheRestOfTheBound) {
+    SetText(u"CQ CQ CQ"_s);
+    tx.SetTxOn(true);
+    ASSERT_TRUE(Key({}, 2));
+    const std::uint64_t stoppedAt = platform::TickCount();
+    link.Activity = platform::ProcessActivity::Stopped;
+    link.ConfirmsStop = false;
+    MessageSleep(1000);
+    tx.SetTxOn(false);
+    const std::uint64_t took = platform::TickCount() - stoppedAt;
+    std::printf("TX off %llu ms after the server stopped\n", static_cast<unsigned long long>(took));
+    EXPECT_FALSE(port.On());
+    EXPECT_LT(took, TGetCharThread::StopConfirmMs + 500) << "the stop waited a bound of its own";
+    const std::vector<Command> all = link.Events();
+    EXPECT_NE(std::find(all.begin(), all.end(), Command{LineOffHere, true}), all.end());
+    link.Activity = platform::ProcessActivity::Running;
+    link.ConfirmsStop = true;
+    tx.TakeUnsentAgain();
+}
+
+// A server that hangs holding the buffer once its keying has started, before
+// anything was written (the window still empty): the looks at the buffer
+// are waits on it too, and TX ends within the bound from the first look it
+// did not answer, the CW line off here, then PTT; it does not stay on with
+// nothing ever keyed.
+TEST_F(TxFixture, AServerThatHoldsTheBufferBeforeTheFirstLetterEndsTheTransmissionInTheBound) {
+    link.ConfirmsStop = false;
+    tx.SetTxOn(true);
+    ASSERT_TRUE(WaitForCondition(10000, [&] { return KeyingStarted(); }));
+    std::unique_ptr<BufferHolder> held = std::make_unique<BufferHolder>(id);
+    const std::uint64_t heldAt = platform::TickCount();
+    const bool ended = WaitForCondition(5000, [&] { return !tx.TxOn() && !tx.GetCharThread(); });
+    const std::uint64_t took = platform::TickCount() - heldAt;
+    held.reset();
+    ASSERT_TRUE(ended) << "TX stayed on for a server that hangs";
+    EXPECT_LT(took, TGetCharThread::StopConfirmMs + 500);
+    EXPECT_FALSE(port.On());
+    const std::vector<Command> all = link.Events();
+    EXPECT_NE(std::find(all.begin(), all.end(), Command{LineOffHere, true}), all.end());
+    link.ConfirmsStop = true;
+}
