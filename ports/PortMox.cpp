@@ -258,7 +258,12 @@ bool SetPortLevel(TCWPTTData& data, bool Lvl, int& error) {
         return true;
     case cwpttLPTPort:
     case cwpttLPTN6TR:
-        return data.LPTBase == 0 || LPTPinOn(data, data.ControlPin, Lvl, error);
+        // The driver's write reports nothing: a parallel port's line is taken as
+        // switched, as its register cannot tell a refused write from a pin that
+        // the keying circuit pulls.
+        if (data.LPTBase != 0)
+            LPTPinOn(data, data.ControlPin, Lvl);
+        return true;
     case cwpttCOMPort:
     case cwpttRadioPort:
         return data.ControlPin == None || COMPinOn(data, data.ControlPin, Lvl, error);
@@ -284,11 +289,6 @@ bool COMPinOn(TCWPTTData& data, std::int32_t Pin, bool SetLevel, int& error) {
 }
 
 void LPTPinOn(TCWPTTData& data, std::int32_t Pin, bool State) {
-    int error = 0;
-    LPTPinOn(data, Pin, State, error);
-}
-
-bool LPTPinOn(TCWPTTData& data, std::int32_t Pin, bool State, int& error) {
     // Where each pin sits: control register (base + 2) or data register (base), its
     // bit, and whether the port inverts it on the connector.
     struct Place {
@@ -308,20 +308,19 @@ bool LPTPinOn(TCWPTTData& data, std::int32_t Pin, bool State, int& error) {
     else if (Pin == 17)
         place = Place{2, 3, true};
     if (!place)
-        return true;
+        return;
 
     std::optional<Message> message;
-    bool kept = true;
     {
         std::lock_guard lock(data.Lock);
         // Base 0 is no parallel port: ports 0 and 2 belong to the DMA controller.
         if (data.LPTBase == 0)
-            return true;
+            return;
         InpOutDriver& d = driver();
         // Held across read and write, so two lines on one register never lose an edge.
         std::lock_guard driverLock(d.Lock);
         if (!d.bound())
-            return true;
+            return;
         const auto reg = static_cast<std::uint16_t>(data.LPTBase + place->Offset);
         const std::uint8_t mask = static_cast<std::uint8_t>(1u << place->Bit);
         std::uint8_t value = d.Inp32(reg);
@@ -331,18 +330,11 @@ bool LPTPinOn(TCWPTTData& data, std::int32_t Pin, bool State, int& error) {
             value = static_cast<std::uint8_t>(value & ~mask);
         try {
             d.Out32(reg, value);
-            // The driver's write tells nothing of its outcome: the register is
-            // read back. A port that has gone (an adapter unplugged) reads 0,
-            // so of an element's two edges the one that sets a bit shows it.
-            kept = ((d.Inp32(reg) ^ value) & mask) == 0;
         } catch (const std::exception& e) {
             message = errorDialog(std::string("Internal error ") + e.what());
         }
     }
     show(message);
-    if (!kept)
-        error = EIO;
-    return kept;
 }
 
 void SetInpOutLibraryPath(const std::string& path) {

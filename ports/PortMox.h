@@ -61,9 +61,9 @@ void OpenPort(TCWPTTData& data);
 // Closes what OpenPort opened; the kind and base address stay.
 void ClosePort(TCWPTTData& data);
 // Sets the record's control line on (true) or off (false). The forms with
-// `error` tell whether the port took the call: false when it refused, error
-// then the system's reason (EIO also for a parallel-port register that did not
-// keep what was written). A record with nothing to switch succeeds. A rig
+// `error` tell whether the port took the call: false when a serial port
+// refused it, error then the system's reason. A record with nothing to switch
+// succeeds, and so does a parallel port, whose driver reports nothing. A rig
 // server's error reaches the caller as an exception.
 void SetPortLevel(TCWPTTData& data, bool Lvl);
 bool SetPortLevel(TCWPTTData& data, bool Lvl, int& error);
@@ -72,7 +72,6 @@ void COMPinOn(TCWPTTData& data, std::int32_t Pin, bool SetLevel);
 bool COMPinOn(TCWPTTData& data, std::int32_t Pin, bool SetLevel, int& error);
 // Sets one parallel-port pin (1 to 9, 14, 16, 17), keeping the register's other bits.
 void LPTPinOn(TCWPTTData& data, std::int32_t Pin, bool State);
-bool LPTPinOn(TCWPTTData& data, std::int32_t Pin, bool State, int& error);
 
 // The driver library that OpenPort loads: libinpout32.so in the program's folder,
 // unless a test names another file here (an empty path restores the default).

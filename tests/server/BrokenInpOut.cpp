@@ -1,5 +1,5 @@
-// Driver libraries with a fault, one per build: an export left out, a driver that
-// reports itself not usable, or one that keeps nothing written (reads give 0).
+// Driver libraries with a fault, one per build: an export left out, or a driver that
+// reports itself not usable.
 
 #include <cstdint>
 
