@@ -16,19 +16,16 @@
 
 #include "tests/e2e/DeskArtifact.h"
 
-#include "Utils/CWBuffer.h"
 #include "Utils/InterProcessCommunicationUnit.h"
 #include "harness/TestSupport.h"
-#include "platform/NamedMutex.h"
 #include "tests/e2e/HangingKeymoxd.h"
+#include "tests/support/BufferHolder.h"
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <latch>
 #include <map>
-#include <semaphore>
 #include <string>
 #include <thread>
 
@@ -36,30 +33,11 @@ using namespace e2e;
 
 namespace {
 
-// Holds the character buffer's mutex of the Keymoxd of `run` from a thread of
-// its own until dropped, as a Keymoxd stopped in the middle of an access does.
-class HeldBuffer {
-public:
-    explicit HeldBuffer(const KeymoxRun& run)
-        : thread_(
-              [this, id = ChannelIDFromPath(
-                         (std::filesystem::canonical(run.copy.Folder()) / "Keymoxd").string())] {
-                  platform::NamedMutex mutex(CWBuffer::mutexName(id));
-                  const platform::NamedMutexLock lock(mutex, platform::INFINITE);
-                  held_.count_down();
-                  release_.acquire();
-              }) {
-        held_.wait();
-    }
-    ~HeldBuffer() { release_.release(); }
-    HeldBuffer(const HeldBuffer&) = delete;
-    HeldBuffer& operator=(const HeldBuffer&) = delete;
-
-private:
-    std::latch held_{1};
-    std::binary_semaphore release_{0};
-    std::jthread thread_;
-};
+// The channel ID of the Keymoxd of `run`, whose character buffer a test holds
+// in the place of a Keymoxd stopped in the middle of an access.
+std::string KeymoxdID(const KeymoxRun& run) {
+    return ChannelIDFromPath((std::filesystem::canonical(run.copy.Folder()) / "Keymoxd").string());
+}
 
 // The window comes within about 2 s when the first Keymoxd hangs at start.
 constexpr double kWindowMs = 2000;
@@ -459,7 +437,7 @@ TEST_F(KeymoxdHangs, EscDuringTheFirstClearOfAHungKeymoxdEndsWithinTheBound) {
     const pid_t first = Server(1);
     window.ClickSendWindow(desk);
     desk.Type("CQ[RX]");
-    std::optional<HeldBuffer> held(std::in_place, *run);
+    std::optional<BufferHolder> held(std::in_place, KeymoxdID(*run));
     ASSERT_TRUE(testsupport::StopWholly(first));
     window.Click(desk, KeymoxWindow::Button::TX);
     ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return PttOns() == 1; })) << "PTT did not rise";
@@ -495,7 +473,7 @@ TEST_F(KeymoxdHangs, AKeymoxdStoppedHoldingTheBufferBeforeTheFirstLetterDropsPtt
     const std::int64_t pttOn = LevelChanges(Ptt()).front().ns;
     // The TX delay, then Keymoxd keying, idle.
     SleepUntil(pttOn + std::int64_t{kTxDelayMs + 300} * 1'000'000);
-    std::optional<HeldBuffer> held(std::in_place, *run);
+    std::optional<BufferHolder> held(std::in_place, KeymoxdID(*run));
     ASSERT_TRUE(testsupport::StopWholly(first));
     const std::int64_t stoppedAt = Now();
 

@@ -35,22 +35,31 @@ void WhenTypeWindowOpens(QObject* Context, std::function<void(TTypeForm&)> Drive
     Poll->start(10);
 }
 
+class CWFormTypeWindowTest : public CWFormTest {
+protected:
+    // The main form shown with its Keymoxd stand-in started and the type
+    // window's speed 240 in the settings; the send thread's synchronized calls
+    // are served by the event loop, as in Keymox.
+    void ShowWithTypeWindowSpeed240() {
+        static QSocketNotifier* const Served =
+            InstallSynchronizeNotifier(*QCoreApplication::instance());
+        ASSERT_NE(Served, nullptr);
+        PutKeymoxd();
+        {
+            TMoxIniFile Settings(QString::fromStdString(Folder / "Keymox.ini"));
+            Settings.WriteInteger(u"TypeForm"_s, u"SpeedEdit_Value"_s, 240);
+        }
+        CreateAndShow();
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        ASSERT_EQ(WaitForCommands(1).size(), 1u);
+    }
+};
+
 } // namespace
 
-TEST_F(CWFormTest, CtrlKOpensOneTypeWindowThatSendsItsOwnSpeed) {
-    // The send thread's synchronized calls are served by the event loop, as in Keymox.
-    static QSocketNotifier* const Served =
-        InstallSynchronizeNotifier(*QCoreApplication::instance());
-    ASSERT_NE(Served, nullptr);
-    PutKeymoxd();
-    {
-        TMoxIniFile Settings(QString::fromStdString(Folder / "Keymox.ini"));
-        Settings.WriteInteger(u"TypeForm"_s, u"SpeedEdit_Value"_s, 240);
-    }
-    CreateAndShow();
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    ASSERT_EQ(WaitForCommands(1).size(), 1u);
+TEST_F(CWFormTypeWindowTest, CtrlKOpensOneTypeWindowThatSendsItsOwnSpeed) {
+    ASSERT_NO_FATAL_FAILURE(ShowWithTypeWindowSpeed240());
     Form->TxWindow->SetText(u"CQ CQ DE TEST"_s);
 
     const auto Has = [this](const std::string& Line) {
@@ -89,19 +98,8 @@ TEST_F(CWFormTest, CtrlKOpensOneTypeWindowThatSendsItsOwnSpeed) {
 // the window opened while Keymox is still to start a new one (TX refused
 // then). Nothing switches TX on by itself once the new Keymoxd runs; the next
 // letter typed into the type window does, with its own speed.
-TEST_F(CWFormTest, AfterAKeymoxdEndTheNextLetterTypedSwitchesTxOnAgain) {
-    static QSocketNotifier* const Served =
-        InstallSynchronizeNotifier(*QCoreApplication::instance());
-    ASSERT_NE(Served, nullptr);
-    PutKeymoxd();
-    {
-        TMoxIniFile Settings(QString::fromStdString(Folder / "Keymox.ini"));
-        Settings.WriteInteger(u"TypeForm"_s, u"SpeedEdit_Value"_s, 240);
-    }
-    CreateAndShow();
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    ASSERT_EQ(WaitForCommands(1).size(), 1u);
+TEST_F(CWFormTypeWindowTest, AfterAKeymoxdEndTheNextLetterTypedSwitchesTxOnAgain) {
+    ASSERT_NO_FATAL_FAILURE(ShowWithTypeWindowSpeed240());
     // The start commands the stand-ins have received, in order.
     const auto StartLines = [this] {
         std::vector<std::string> Starts;

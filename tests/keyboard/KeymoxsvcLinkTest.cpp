@@ -3,7 +3,7 @@
 // keeps a second keyboard program away and refuses files planted at its names.
 #include "keyboard/core/KeymoxsvcLinkUnit.h"
 
-#include "BufferHolder.h"
+#include "tests/support/BufferHolder.h"
 
 #include "Utils/InterProcessCommunicationUnit.h"
 #include "Utils/Utils_Wait_Functions.h"

@@ -4,9 +4,9 @@
 // can be made to time out, the PTT line on a parallel-port pin of the
 // in-memory driver, and the keying server played on the main thread.
 
-#include "BufferHolder.h"
 #include "harness/TestSupport.h"
 #include "tests/controls/TestEditMox.h"
+#include "tests/support/BufferHolder.h"
 
 #include "Utils/CWBuffer.h"
 #include "Utils/Utils_Wait_Functions.h"
