@@ -3,7 +3,9 @@
 // steps plays out (text typed into the main window, TX clicked, the type
 // window opened with Ctrl+K, letters typed into whatever has the focus,
 // Esc, Return, the current Keymoxd killed or stopped, pauses of random
-// length), and then the close box is clicked at a random moment.
+// length; in half of the rounds the Keymoxd started after the first end
+// hangs at the hand-over), and then the close box is clicked at a random
+// moment.
 // Whatever the order:
 // - the close box ends Keymox within its bound, and every Keymoxd with it;
 // - PTT rises only for an operator's TX click, Ctrl+K or a key typed into
@@ -30,7 +32,7 @@ using namespace e2e;
 
 namespace {
 
-constexpr unsigned kDefaultRounds = 8;
+constexpr unsigned kDefaultRounds = 10;
 // Steps before the close, at most.
 constexpr int kMostSteps = 12;
 // Keymoxd ends (kills and stops) in one round, at most: one fewer than the
@@ -207,7 +209,19 @@ void KeymoxCloseStress::ExpectCwOffWhenPttFalls(const std::string& round) const 
 
 void KeymoxCloseStress::RunRound(std::mt19937& random, const std::string& round) {
     stopped_.clear();
-    ASSERT_NO_FATAL_FAILURE(StartIdle());
+    // In half of the rounds the second Keymoxd, started after the first
+    // end, hangs in its start: as its broker takes the hand-over, right
+    // after its answer, or at a random point up to then.
+    static const char* const kHandOver[] = {"broker", "port", "after"};
+    std::string at;
+    if (std::uniform_int_distribution<int>(0, 1)(random) == 0) {
+        at = kHandOver[std::uniform_int_distribution<int>(0, 2)(random)];
+        if (at == "after")
+            at += ":" + std::to_string(std::uniform_int_distribution<long>(0, 30000)(random));
+    }
+    ASSERT_NO_FATAL_FAILURE(Launch(at.empty() ? 0 : 2, at));
+    ASSERT_TRUE(window.Open(desk, run->pid)) << round << run->copy.Errors(0);
+    ASSERT_NE(WaitForHolder(1), 0) << round << ": Keymoxd did not set up its port";
     window.ClickSendWindow(desk);
 
     static const Step kSteps[] = {Step::TypeMain, Step::Tx,      Step::Tx,   Step::CtrlK,
@@ -235,7 +249,8 @@ void KeymoxCloseStress::RunRound(std::mt19937& random, const std::string& round)
         justEnded = ending;
         said += std::string(said.empty() ? "" : ", ") + NameOf(step);
     }
-    const std::string named = round + " [" + said + ", close]";
+    const std::string named = round + " [" + said + ", close]" +
+                              (at.empty() ? "" : " (the second Keymoxd stopped at " + at + ")");
 
     const std::int64_t asked = Now();
     desk.Close(window.window);
