@@ -39,8 +39,10 @@ constexpr int kMostSteps = 12;
 // restart limit, so that every end but the last is followed by a new one.
 constexpr int kMostEnds = 3;
 // The close box ends Keymox within this long, at every moment: the bound of
-// its end whatever Keymoxd does, and room for a loaded machine.
-constexpr double kCloseBoundMs = kEndMs + 1500;
+// its end whatever Keymoxd does (a hang's 1.5 s among it), and room for a
+// sanitized build with every core busy (which took up to 2.3 s for a close
+// without a hang, 3.7 s with one).
+constexpr double kCloseBoundMs = kEndMs + kSlackMs;
 
 unsigned FromEnvironment(const char* name, unsigned otherwise) {
     const char* value = std::getenv(name);
