@@ -40,9 +40,13 @@ constexpr int kMostSteps = 12;
 constexpr int kMostEnds = 3;
 // The close box ends Keymox within this long, at every moment: the bound of
 // its end whatever Keymoxd does (a hang's 1.5 s among it), and room for a
-// sanitized build with every core busy (which took up to 2.3 s for a close
-// without a hang, 3.7 s with one).
-constexpr double kCloseBoundMs = kEndMs + kSlackMs;
+// machine with every core busy. With every core busy a close took up to
+// 1.9 s in an optimised build and up to 5.0 s in a sanitized one.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kCloseBoundMs = kEndMs + kSlackMs + 1500;
+#else
+constexpr double kCloseBoundMs = kEndMs + 1500;
+#endif
 
 unsigned FromEnvironment(const char* name, unsigned otherwise) {
     const char* value = std::getenv(name);
