@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
     }
 
     TCWForm Form;
+    // Its close box ends Keymox also while the type window or a box is open.
+    CloseWhenBlocked(Form);
     // Asked to end while the form was being created (a message box open): it
     // is not shown.
     if (platform::EndAsked())

@@ -1,8 +1,11 @@
 #include "keyboard/glue/GlobalHotKey.h"
 
+#include "platform/MainThreadWait.h"
+
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QShortcut>
+#include <QTimer>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 #include <X11/Xlib.h>
@@ -172,11 +175,17 @@ bool GlobalHotKey::nativeEventFilter(const QByteArray& eventType, void* message,
 void GlobalHotKey::pressed() {
     // Later, from the event loop: the handler may run a modal window, which
     // must not start inside Qt's handling of an X event.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (onPressed_)
-                onPressed_();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &GlobalHotKey::handle, Qt::QueuedConnection);
+}
+
+void GlobalHotKey::handle() {
+    // Nor inside a wait's turn of the event loop (a transmission's end, the
+    // close box's): the key is the operator's input, which such a turn
+    // leaves for later, as it does every other key.
+    if (platform::InsideWaitTurn()) {
+        QTimer::singleShot(platform::MainWaitSliceMs, this, &GlobalHotKey::handle);
+        return;
+    }
+    if (onPressed_)
+        onPressed_();
 }

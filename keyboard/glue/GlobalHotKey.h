@@ -38,6 +38,8 @@ private:
     bool grab();
     void ungrab();
     void pressed();
+    // Runs the handler, once no wait turns the event loop.
+    void handle();
 
     std::function<void()> onPressed_;
     Mode mode_ = Mode::Shortcut;
