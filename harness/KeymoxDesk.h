@@ -121,6 +121,12 @@ public:
         XSync(display_, False);
     }
 
+    // Moves the pointer there, clicking nothing.
+    void Point(int x, int y) {
+        XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, 0);
+        XSync(display_, False);
+    }
+
     // Clicks with the left button, or with button 3 (the right one).
     void Click(int x, int y, unsigned button = 1) {
         XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, 0);

@@ -426,8 +426,9 @@ public:
     // Registers and unregisters the global hot key Ctrl+K (CtrlK).
     void RegisterHotKeyCtrlK();
     void UnregisterHotKeyCtrlK();
-    // Ctrl+K: opens the type window and frees it once it has closed; while it
-    // is open, brings it to the front instead.
+    // Ctrl+K: opens the type window and frees it once it has closed (a box
+    // about the keying server still up then takes the focus); while it is
+    // open, brings it to the front instead.
     void WMHotKey();
     // TX switched by the type window: on as it opens, off as it closes. TX
     // refused as it opens (no keying server holds the keying port yet, as

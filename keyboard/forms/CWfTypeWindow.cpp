@@ -54,8 +54,18 @@ void TCWForm::WMHotKey() {
         FTypeTxLost = false;
     TCWFormTypeHost Host(*this);
     ShowTypeForm(Host);
-    if (Opens)
-        FTypeTxLost = false;
+    if (!Opens)
+        return;
+    FTypeTxLost = false;
+    // A box about the keying server still up could take no key while the
+    // type window was open (it blocks every other window): it takes the
+    // focus now. Else no window of the program has it, and the key that
+    // answers the box reaches whatever lies under the pointer: an Esc over
+    // the main window would clear its text. Not while the program closes.
+    if (FKeymoxsvcBox && !FClosing && !FDestroyed) {
+        FKeymoxsvcBox->raise();
+        FKeymoxsvcBox->activateWindow();
+    }
 }
 
 void TCWForm::TypeWindowSetTxOn(bool Value) {

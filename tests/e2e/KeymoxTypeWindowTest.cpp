@@ -238,9 +238,10 @@ INSTANTIATE_TEST_SUITE_P(KillAndStop, KeymoxTypeWindowKeymoxdEnds,
 
 // The main window keying "PARIS KLMNO[RX]", Keymoxd ends inside A's dash;
 // 0.25 s later, while Keymox still waits on it, Ctrl+K and "EE" typed into
-// the type window. After the box, Esc closes the type window: the main
-// window's letters that came back stay there unsent, and TX keys them, its
-// [RX] ending the transmission.
+// the type window. After the box, Esc closes the type window, and a second
+// Esc answers the box (the pointer over the main window): the main window's
+// letters that came back stay there unsent, and TX keys them, its [RX]
+// ending the transmission.
 TEST_P(KeymoxTypeWindowKeymoxdEnds, ClosingTheTypeWindowLeavesTheMainWindowsTextForTx) {
     ASSERT_NO_FATAL_FAILURE(StartIdle());
     const pid_t first = Server(1);
@@ -258,15 +259,30 @@ TEST_P(KeymoxTypeWindowKeymoxdEnds, ClosingTheTypeWindowLeavesTheMainWindowsText
     desk.Type("EE");
     ASSERT_NE(WaitForHolder(2), 0) << "no new Keymoxd took the port";
     EXPECT_FALSE(KeymoxCwOffs(endedAt).empty()) << "Keymox did not switch the CW line off itself";
-    EXPECT_EQ(desk.AwaitWindowsTitled(run->pid, "Error!").size(), 1u);
+    const std::vector<Window> boxes = desk.AwaitWindowsTitled(run->pid, "Error!");
+    ASSERT_EQ(boxes.size(), 1u);
     desk.Focus(type);
     ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] { return desk.Focused() == type; }));
+    // The pointer over the main window's text, as after a click there.
+    const int pointX = window.left + window.width / 2;
+    const int pointY = window.top + window.height - 15;
+    const auto [boxX, boxY, boxWidth, boxHeight] = desk.Geometry(boxes.front());
+    ASSERT_FALSE(pointX >= boxX && pointX < boxX + boxWidth && pointY >= boxY &&
+                 pointY < boxY + boxHeight)
+        << "the box lies over the main window's text";
+    desk.Point(pointX, pointY);
     desk.Chord({XK_Escape});
     ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] {
         return desk.WindowsTitled(run->pid, "Type").empty();
     })) << "Esc did not close the type window";
-    // The box may lie over the buttons.
-    ExpectOneBoxAndCloseIt();
+    // The box has the focus now: the Esc that answers it reaches it, not the
+    // main window under the pointer.
+    EXPECT_TRUE(WaitForCondition(kPatienceMs, [&] { return desk.Focused() == boxes.front(); }))
+        << "the box did not take the focus";
+    desk.Chord({XK_Escape});
+    EXPECT_TRUE(WaitForCondition(kPatienceMs, [&] {
+        return desk.WindowsTitled(run->pid, "Error!").empty();
+    })) << "the Esc did not answer the box";
     // PTT down again (a type window opened after the restart keyed its "EE").
     ASSERT_TRUE(WaitForCondition(kPatienceMs, [&] {
         const std::vector<LineSwitch> ptt = LevelChanges(Ptt());
