@@ -15,6 +15,27 @@
 
 namespace e2e {
 
+// The Morse elements of a letter from A to Z.
+inline const std::string& MorseOf(char letter) {
+    static const std::map<char, std::string> table = {
+        {'A', ".-"},   {'B', "-..."}, {'C', "-.-."}, {'D', "-.."},  {'E', "."},    {'F', "..-."},
+        {'G', "--."},  {'H', "...."}, {'I', ".."},   {'J', ".---"}, {'K', "-.-"},  {'L', ".-.."},
+        {'M', "--"},   {'N', "-."},   {'O', "---"},  {'P', ".--."}, {'Q', "--.-"}, {'R', ".-."},
+        {'S', "..."},  {'T', "-"},    {'U', "..-"},  {'V', "...-"}, {'W', ".--"},  {'X', "-..-"},
+        {'Y', "-.--"}, {'Z', "--.."}};
+    return table.at(letter);
+}
+
+// The Morse pattern of letters (blanks between words left out), as
+// ExpectKeyedPattern reads it.
+inline std::string Pattern(const std::string& letters) {
+    std::string pattern;
+    for (const char c : letters)
+        if (c != ' ')
+            pattern += (pattern.empty() ? "" : " ") + MorseOf(c);
+    return pattern;
+}
+
 // The elements of `pattern` (letters of '.' and '-' separated by blanks) keyed in
 // order at a dot of dotMs, and the line off at the end. What a busy machine
 // cannot cause is checked for each element and gap: none is missing or extra,

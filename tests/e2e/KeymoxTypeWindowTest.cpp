@@ -15,7 +15,6 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <unistd.h>
 
 using namespace e2e;
@@ -142,17 +141,6 @@ protected:
             return type != 0 && desk.Focused() == type;
         });
         return type;
-    }
-    // The Morse pattern of letters, as ExpectKeyedPattern reads it.
-    static std::string Pattern(const std::string& letters) {
-        const std::map<char, std::string> morse = {
-            {'A', ".-"}, {'E', "."},   {'I', ".."},   {'K', "-.-"}, {'L', ".-.."}, {'M', "--"},
-            {'N', "-."}, {'O', "---"}, {'P', ".--."}, {'R', ".-."}, {'S', "..."},  {'T', "-"}};
-        std::string pattern;
-        for (const char c : letters)
-            if (c != ' ')
-                pattern += (pattern.empty() ? "" : " ") + morse.at(c);
-        return pattern;
     }
     // The rest of text from the letter `cut` (or the one before it: Keymox
     // may key that one twice) whose elements number `elements`; "-" when

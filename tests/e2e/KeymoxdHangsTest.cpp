@@ -25,7 +25,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <thread>
 
@@ -43,23 +42,13 @@ std::string KeymoxdID(const KeymoxRun& run) {
 constexpr double kWindowMs = 2000;
 
 const std::string kText = "PARIS";
-const std::map<char, std::string> kMorse = {{'P', ".--."}, {'A', ".-"}, {'R', ".-."}, {'I', ".."},
-                                            {'S', "..."},  {'E', "."},  {'T', "-"}};
 // A's dash: the sixth element of the text.
 constexpr std::size_t kADash = 6;
-
-// The Morse pattern of letters, as ExpectKeyedPattern reads it.
-std::string Pattern(const std::string& letters) {
-    std::string pattern;
-    for (const char c : letters)
-        pattern += (pattern.empty() ? "" : " ") + kMorse.at(c);
-    return pattern;
-}
 
 std::size_t ElementCount(const std::string& letters) {
     std::size_t count = 0;
     for (const char c : letters)
-        count += kMorse.at(c).size();
+        count += MorseOf(c).size();
     return count;
 }
 
@@ -79,7 +68,7 @@ Cut CutLetter(const std::string& letters, const std::vector<LineSwitch>& changes
     const bool on = OnAt(changes, at);
     std::size_t elements = 0;
     for (std::size_t letter = 0; letter < letters.size(); ++letter) {
-        elements += kMorse.at(letters[letter]).size();
+        elements += MorseOf(letters[letter]).size();
         if (begun < elements || (begun == elements && on))
             return {letter, begun == elements};
     }
